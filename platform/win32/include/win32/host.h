@@ -1,0 +1,36 @@
+// The simulated Windows host: one folder (the host root) holds the drive roots,
+// the registry store, the device table and the host event channel. Both
+// programs, the simulator and the tools share it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace win32::host {
+
+// Environment variable naming the host root, and the one that overrides the
+// program folder (normally the executable's own folder).
+inline constexpr const char* kRootVariable = "KT590_HOST_ROOT";
+inline constexpr const char* kProgramDirVariable = "KT590_PROGRAM_DIR";
+
+// The host root: $KT590_HOST_ROOT, else ~/.local/share/kt590/host. Read on
+// every call so that a test can point the process at a fresh root.
+std::filesystem::path Root();
+
+// The program folder: $KT590_PROGRAM_DIR, else the running executable's folder.
+std::filesystem::path ProgramDir();
+
+// Maps a Windows path onto the host: "C:\X\y" is <root>/C/X/y, "\X" is on
+// drive C, a relative path (".\a", "a\b") is relative to the current folder,
+// and an absolute POSIX path ("/dev/pts/3") is taken as it is. Backslashes
+// become slashes. Where the exact name does not exist, an existing entry that
+// differs only in letter case is used, as Windows names are case-insensitive.
+std::string ToNative(std::wstring_view windowsPath);
+std::string ToNative(std::string_view windowsPath);
+
+// The reverse: a native path under <root>/<drive>/ becomes "D:\...";
+// anything else keeps its native form with slashes.
+std::wstring ToWindows(const std::filesystem::path& native);
+
+}  // namespace win32::host

@@ -1,0 +1,26 @@
+#include "support/host_root.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <system_error>
+
+#include "win32/host.h"
+
+namespace testing_support {
+
+ScopedHostRoot::ScopedHostRoot() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kt590-host-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) std::abort();
+  path_ = tmpl;
+  std::filesystem::create_directories(path_ / "C");
+  ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
+}
+
+ScopedHostRoot::~ScopedHostRoot() {
+  ::unsetenv(win32::host::kRootVariable);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testing_support
