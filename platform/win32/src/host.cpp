@@ -71,7 +71,10 @@ std::string ToNative(std::string_view p) {
     i = 2;
     // "C:foo" (drive-relative) is treated as "C:\foo".
   } else if (!p.empty() && p[0] == '/') {
-    return std::string(p);
+    // A native absolute path, perhaps with Windows-style parts appended to it
+    // ("/opt/orvessa\\skin\\xml").
+    base = "/";
+    i = 1;
   } else if (!p.empty() && p[0] == '\\') {
     base = Root() / "C";
   } else {

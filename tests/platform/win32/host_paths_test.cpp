@@ -19,7 +19,7 @@ TEST(HostPaths, MapsWindowsFormsOntoTheRoot) {
   const std::string cwd = fs::current_path().string();
 
   struct Case {
-    const char* in;
+    std::string in;
     std::string out;
   } cases[] = {
       {"C:\\Program Files\\Orvessa\\a.ini", r + "/C/Program Files/Orvessa/a.ini"},
@@ -30,6 +30,7 @@ TEST(HostPaths, MapsWindowsFormsOntoTheRoot) {
       {".\\AT_List.ini", cwd + "/AT_List.ini"},
       {"logs\\a\\..\\b.txt", cwd + "/logs/b.txt"},
       {"/dev/pts/3", "/dev/pts/3"},
+      {r + "/C\\Program Files\\Orvessa\\skin\\duilib.xml", r + "/C/Program Files/Orvessa/skin/duilib.xml"},
       // Windows names ignore case: an existing folder is found whatever the case.
       {"C:\\PROGRAM FILES\\orvessa\\b.txt", r + "/C/Program Files/Orvessa/b.txt"},
   };

@@ -23,7 +23,8 @@ std::filesystem::path ProgramDir();
 
 // Maps a Windows path onto the host: "C:\X\y" is <root>/C/X/y, "\X" is on
 // drive C, a relative path (".\a", "a\b") is relative to the current folder,
-// and an absolute POSIX path ("/dev/pts/3") is taken as it is. Backslashes
+// and an absolute POSIX path ("/dev/pts/3", also with Windows-style parts
+// appended: "/opt/app\\skin\\a.xml") stays where it is. Backslashes
 // become slashes. Where the exact name does not exist, an existing entry that
 // differs only in letter case is used, as Windows names are case-insensitive.
 std::string ToNative(std::wstring_view windowsPath);
