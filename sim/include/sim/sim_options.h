@@ -1,0 +1,22 @@
+// The simulator's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct SimOptions {
+  std::optional<std::string> hostRoot;  // --host-root DIR
+  int atCom = 7;                        // --at-com N
+  int gnssCom = 8;                      // --gnss-com N
+  bool help = false;                    // --help
+};
+
+// Returns false with the reason in error for a bad command line.
+bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error);
+
+extern const char* const kSimUsage;
+
+}  // namespace sim

@@ -1,0 +1,93 @@
+// The simulated module as a whole: its ports, the shared module state, the
+// GNSS receiver's NMEA stream, its rows in the device table and the control
+// socket that takes fault orders. Runs on one event loop thread.
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/at_command_table.h"
+#include "sim/control_server.h"
+#include "sim/device_rows.h"
+#include "sim/device_table_writer.h"
+#include "sim/event_loop.h"
+#include "sim/module_state.h"
+#include "sim/nmea_epoch.h"
+#include "sim/order_table.h"
+#include "sim/sim_options.h"
+#include "sim/sim_port.h"
+
+namespace sim {
+
+class Simulator {
+ public:
+  // How long the ports stay away during a reboot.
+  static constexpr std::chrono::milliseconds kRebootDowntime{500};
+  static constexpr std::chrono::milliseconds kNmeaInterval{1000};
+
+  // The host root must already be in effect (win32::host::Root()).
+  explicit Simulator(const SimOptions& options);
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+
+  // Brings up the ports, the device-table rows and the control socket and
+  // prints the start-up lines, "ready" last.
+  bool Start(std::string& error);
+  // Runs until a stop signal (readable stopFd) or the "quit" order, then
+  // removes the rows, closes the ports and the socket. Returns the exit code.
+  int Run(int stopFd);
+  // Removes the rows, closes the ports and the socket; done by Run, and safe
+  // to call again.
+  void Shutdown();
+
+  // Used by the orders.
+  SimPort* FindPort(std::string_view key);  // "at", "gnss", any case
+  std::string DropPort(std::string_view key);     // empty on success, else why not
+  std::string RestorePort(std::string_view key);  // empty on success, else why not
+  // Drops every port, waits kRebootDowntime, powers the module up afresh
+  // (GNSS off) and brings the ports back; `done` runs then with an empty text,
+  // or at once with the reason it cannot.
+  void Reboot(std::function<void(const std::string& error)> done);
+  ModuleState& state() { return state_; }
+  void Quit();
+
+  std::filesystem::path controlPath() const;
+
+ private:
+  struct Port {
+    const PortIdentity* identity;
+    int comNumber;
+    std::unique_ptr<SimPort> port;
+  };
+
+  Port* Find(std::string_view key);
+  std::string BringUp(Port& p);
+  void TakeDown(Port& p);
+  void ScheduleNmea();
+  void EmitNmea();
+  static void Print(const std::string& line);
+
+  EventLoop loop_;
+  ModuleState state_ = ModuleState::Default();
+  const CommandTable atCommands_ = BuildAtPortCommands();
+  const CommandTable gnssCommands_ = BuildGnssPortCommands();
+  std::vector<Port> ports_;
+  DeviceTableWriter table_;
+  OrderTable orders_;
+  ControlServer control_{loop_, orders_};
+  NmeaEpochBuilder nmea_;
+  EventLoop::Clock::time_point nmeaBase_;
+  std::time_t nmeaBaseUtc_ = 0;
+  long long nmeaEpoch_ = 0;
+  bool rebooting_ = false;
+  int exitCode_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+#include "sim/at_command_table.h"
+
+#include <cctype>
+
+#include "sim/basic_commands.h"
+#include "sim/gnss_commands.h"
+#include "sim/identity_commands.h"
+
+namespace sim {
+
+namespace {
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+ParsedCommand SplitCommand(std::string_view line) {
+  const std::size_t end = line.find_first_of("=?");
+  if (end == std::string_view::npos) return {Upper(line), {}};
+  return {Upper(line.substr(0, end)), line.substr(end)};
+}
+
+void CommandTable::Register(std::string_view name, AtHandler handler) { handlers_[Upper(name)] = std::move(handler); }
+
+const AtHandler* CommandTable::Find(std::string_view name) const {
+  const auto it = handlers_.find(Upper(name));
+  return it == handlers_.end() ? nullptr : &it->second;
+}
+
+CommandTable BuildAtPortCommands() {
+  CommandTable table;
+  RegisterBasicCommands(table);
+  RegisterIdentityCommands(table);
+  RegisterGnssCommands(table);
+  return table;
+}
+
+CommandTable BuildGnssPortCommands() {
+  CommandTable table;
+  RegisterBasicCommands(table);
+  RegisterGnssCommands(table);
+  return table;
+}
+
+}  // namespace sim

@@ -1,0 +1,51 @@
+#include "sim/device_table_writer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace sim {
+
+bool DeviceTableWriter::Put(const std::string& key, win32::devices::DeviceRow row) {
+  ownedInstanceIds_.insert(row.instanceId);
+  auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto& r) { return r.first == key; });
+  if (it == rows_.end()) {
+    rows_.emplace_back(key, std::move(row));
+  } else {
+    it->second = std::move(row);
+  }
+  return Save();
+}
+
+bool DeviceTableWriter::Remove(const std::string& key) {
+  auto it = std::find_if(rows_.begin(), rows_.end(), [&](const auto& r) { return r.first == key; });
+  if (it == rows_.end() || !it->second) return true;
+  it->second.reset();
+  return Save();
+}
+
+bool DeviceTableWriter::RemoveAll() {
+  for (auto& r : rows_) r.second.reset();
+  return Save();
+}
+
+bool DeviceTableWriter::Has(const std::string& key) const {
+  return std::any_of(rows_.begin(), rows_.end(), [&](const auto& r) { return r.first == key && r.second; });
+}
+
+bool DeviceTableWriter::HasAny() const {
+  return std::any_of(rows_.begin(), rows_.end(), [](const auto& r) { return r.second.has_value(); });
+}
+
+bool DeviceTableWriter::Save() {
+  win32::devices::DeviceTable table = win32::devices::Load();
+  std::erase_if(table.devices, [&](const auto& d) { return ownedInstanceIds_.count(d.instanceId) > 0; });
+  for (const auto& r : rows_)
+    if (r.second) table.devices.push_back(*r.second);
+  if (!win32::devices::Save(table)) {
+    std::fprintf(stderr, "kt590-sim: cannot write the device table %s\n", win32::devices::TablePath().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,160 @@
+#include "sim/simulator.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "sim/orders.h"
+#include "win32/host.h"
+
+namespace sim {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+Simulator::Simulator(const SimOptions& options)
+    : nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
+  ports_.push_back({&kAtPortIdentity, options.atCom,
+                    std::make_unique<SimPort>(loop_, kAtPortIdentity.name, atCommands_, state_)});
+  ports_.push_back({&kGnssPortIdentity, options.gnssCom,
+                    std::make_unique<SimPort>(loop_, kGnssPortIdentity.name, gnssCommands_, state_)});
+  RegisterOrders(orders_, *this);
+}
+
+Simulator::~Simulator() { Shutdown(); }
+
+std::filesystem::path Simulator::controlPath() const { return win32::host::Root() / "sim" / "control.sock"; }
+
+void Simulator::Print(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+bool Simulator::Start(std::string& error) {
+  Print("host-root " + win32::host::Root().string());
+  if (!table_.Put("pcie", MakePcieAdapterRow())) {
+    error = "cannot write the device table " + win32::devices::TablePath().string();
+    return false;
+  }
+  for (auto& p : ports_) {
+    if (std::string why = BringUp(p); !why.empty()) {
+      error = why;
+      return false;
+    }
+  }
+  if (!control_.Listen(controlPath(), error)) return false;
+  Print("control " + controlPath().string());
+
+  nmeaBase_ = EventLoop::Clock::now();
+  nmeaBaseUtc_ = std::time(nullptr);
+  ScheduleNmea();
+  Print("ready");
+  return true;
+}
+
+int Simulator::Run(int stopFd) {
+  loop_.Watch(stopFd, POLLIN, [this](short) { loop_.Stop(); });
+  if (!loop_.Run()) {
+    std::perror("kt590-sim: poll");
+    exitCode_ = 1;
+  }
+  loop_.Unwatch(stopFd);
+  Shutdown();
+  return exitCode_;
+}
+
+void Simulator::Shutdown() {
+  control_.Close();
+  for (auto& p : ports_) p.port->Close();
+  if (table_.HasAny()) table_.RemoveAll();
+}
+
+Simulator::Port* Simulator::Find(std::string_view key) {
+  const std::string k = Lower(key);
+  for (auto& p : ports_)
+    if (k == p.identity->key) return &p;
+  return nullptr;
+}
+
+SimPort* Simulator::FindPort(std::string_view key) {
+  Port* p = Find(key);
+  return p ? p->port.get() : nullptr;
+}
+
+std::string Simulator::BringUp(Port& p) {
+  std::string error;
+  if (!p.port->Open(error)) return "port " + std::string(p.identity->name) + ": " + error;
+  table_.Put(p.identity->key, MakeSerialPortRow(*p.identity, p.comNumber, p.port->path()));
+  Print("port " + std::string(p.identity->name) + " COM" + std::to_string(p.comNumber) + " " + p.port->path());
+  return {};
+}
+
+void Simulator::TakeDown(Port& p) {
+  p.port->Close();
+  table_.Remove(p.identity->key);
+}
+
+std::string Simulator::DropPort(std::string_view key) {
+  Port* p = Find(key);
+  if (!p) return "unknown port " + std::string(key);
+  if (rebooting_) return "reboot in progress";
+  if (!p->port->present()) return "port " + std::string(p->identity->key) + " is already dropped";
+  TakeDown(*p);
+  return {};
+}
+
+std::string Simulator::RestorePort(std::string_view key) {
+  Port* p = Find(key);
+  if (!p) return "unknown port " + std::string(key);
+  if (rebooting_) return "reboot in progress";
+  if (p->port->present()) return "port " + std::string(p->identity->key) + " is present";
+  return BringUp(*p);
+}
+
+void Simulator::Reboot(std::function<void(const std::string& error)> done) {
+  if (rebooting_) return done("reboot in progress");
+  rebooting_ = true;
+  for (auto& p : ports_) TakeDown(p);
+  loop_.After(kRebootDowntime, [this, done = std::move(done)] {
+    rebooting_ = false;
+    state_.gnssPower = false;  // the receiver starts powered off
+    std::string error;
+    for (auto& p : ports_) {
+      if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
+    }
+    done(error);
+  });
+}
+
+void Simulator::Quit() {
+  // Let the reply go out first.
+  loop_.After(std::chrono::milliseconds(0), [this] { loop_.Stop(); });
+}
+
+void Simulator::ScheduleNmea() {
+  ++nmeaEpoch_;
+  loop_.At(nmeaBase_ + kNmeaInterval * nmeaEpoch_, [this] {
+    EmitNmea();
+    ScheduleNmea();
+  });
+}
+
+void Simulator::EmitNmea() {
+  if (!state_.gnssPower) return;
+  SimPort* gnss = FindPort(kGnssPortIdentity.key);
+  if (!gnss || !gnss->present()) return;
+  std::string text;
+  for (const auto& sentence : nmea_.Build(nmeaBaseUtc_ + static_cast<std::time_t>(nmeaEpoch_)))
+    text += "+ELCS: " + sentence + "\r\n";
+  gnss->SendUnsolicited(std::move(text));
+}
+
+}  // namespace sim
