@@ -1,0 +1,247 @@
+#include "gnss/NmeaSentenceParser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+enum TalkerKind { kOther = 0, kGps = 1, kGlonass = 2, kBeidou = 3 };
+
+// Double to int32 by truncation toward zero. Values that do not fit (a long
+// or absurd numeric field) read 0 instead of overflowing.
+std::int32_t Truncate(double v) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return 0;
+  return static_cast<std::int32_t>(v);
+}
+
+int SlotFor(TalkerKind kind, std::int32_t prn) {
+  if (kind == kGlonass && prn >= 1 && prn <= 32) return prn + 64;
+  if (kind == kBeidou && prn >= 1 && prn <= 64) return prn + 200;
+  return prn;
+}
+
+std::int32_t SystemOfSlot(int slot) {
+  if (slot >= 1 && slot <= 64) return kGps;
+  if (slot >= 65 && slot <= 96) return kGlonass;
+  if (slot >= 201 && slot <= 264) return kBeidou;
+  return kOther;
+}
+
+bool SlotInRange(int slot) { return slot >= 1 && slot < NmeaFixRecord::kSatelliteSlots; }
+
+}  // namespace
+
+void NmeaSentenceParser::Reset() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+
+void NmeaSentenceParser::FeedByte(std::uint8_t byte) {
+  if (byte == '$') writePosition = 0;
+  line[writePosition] = static_cast<char>(byte);
+  writePosition = (writePosition + 1) % kLineSize;
+  if (byte != '\n') return;
+
+  const int length = writePosition;
+  const int begin = (length > 0 && line[0] == '$') ? 1 : 0;
+
+  // Checksum: XOR from the start up to the first '*', compared with the two
+  // upper-case hexadecimal digits after it.
+  int star = -1;
+  unsigned char sum = 0;
+  for (int i = begin; i < length; ++i) {
+    if (line[i] == '*') {
+      star = i;
+      break;
+    }
+    sum ^= static_cast<unsigned char>(line[i]);
+  }
+  bool good = false;
+  if (star >= 0 && star + 2 < length) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", sum);
+    good = line[star + 1] == digits[0] && line[star + 2] == digits[1];
+  }
+
+  if (good) {
+    int end = length;
+    if (end > begin && line[end - 1] == '\n') --end;
+    if (end > begin && line[end - 1] == '\r') --end;
+    if (end - begin >= 3 && line[end - 3] == '*') end -= 3;
+
+    fieldCount = 0;
+    if (end > begin) {
+      int fieldStart = begin;
+      for (int i = begin; i <= end; ++i) {
+        if (i < end && line[i] != ',') continue;
+        // A comma that ends the text starts no further field.
+        if (i == end && fieldStart == end && i > begin && line[i - 1] == ',') break;
+        if (fieldCount < kMaxFields) {
+          fields[fieldCount] = {fieldStart, i};
+          ++fieldCount;
+        }
+        fieldStart = i + 1;
+      }
+    }
+    Dispatch();
+  }
+
+  std::memset(line, 0, sizeof line);
+  writePosition = 0;
+}
+
+namespace {
+
+// Read-only view of one field of the current line; a missing field is empty.
+struct Field {
+  const char* text;
+  int size;
+  char first() const { return size > 0 ? text[0] : '\0'; }
+};
+
+Field FieldOf(const NmeaSentenceParser& p, int n) {
+  if (p.fieldCount <= n) return {p.line, 0};
+  const auto& s = p.fields[n];
+  return {p.line + s.start, s.end - s.start};
+}
+
+// Digits only: empty gives 0, any other character -1 (as does a number too
+// large for 32 bits).
+std::int32_t DigitCount(Field f) {
+  long long v = 0;
+  for (int i = 0; i < f.size; ++i) {
+    if (f.text[i] < '0' || f.text[i] > '9') return -1;
+    v = v * 10 + (f.text[i] - '0');
+    if (v > std::numeric_limits<std::int32_t>::max()) return -1;
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+TalkerKind KindOf(const NmeaSentenceParser& p) {
+  Field address = FieldOf(p, 0);
+  if (address.size < 2) return kOther;
+  if (address.text[0] == 'G' && address.text[1] == 'P') return kGps;
+  if (address.text[0] == 'G' && address.text[1] == 'L') return kGlonass;
+  if (address.text[0] == 'B' && address.text[1] == 'D') return kBeidou;
+  return kOther;
+}
+
+}  // namespace
+
+double NmeaSentenceParser::FieldToDouble(std::int32_t start, std::int32_t end) const {
+  const int size = end - start;
+  if (size <= 0 || size >= 16) return 0.0;
+  char scratch[16];
+  std::memcpy(scratch, line + start, static_cast<std::size_t>(size));
+  scratch[size] = '\0';
+  return std::strtod(scratch, nullptr);
+}
+
+namespace {
+
+double Value(const NmeaSentenceParser& p, int n) {
+  if (p.fieldCount <= n) return 0.0;
+  return p.FieldToDouble(p.fields[n].start, p.fields[n].end);
+}
+
+void ReadTime(const NmeaSentenceParser& p, int n, NmeaFixRecord& fix) {
+  const double t = Value(p, n);
+  fix.hour = Truncate(t / 10000);
+  fix.minute = Truncate(t / 100) % 100;
+  fix.second = Truncate(t) % 100;
+  fix.millisecond = Truncate((t - std::floor(t)) * 1000 + 0.5);
+}
+
+double ReadCoordinate(const NmeaSentenceParser& p, int n, char positive) {
+  const double v = Value(p, n);
+  const double degrees = std::trunc(std::floor(v) / 100);
+  const double sign = FieldOf(p, n + 1).first() == positive ? 1.0 : -1.0;
+  return (degrees + (v - 100 * degrees) / 60) * sign;
+}
+
+}  // namespace
+
+void NmeaSentenceParser::Dispatch() {
+  if (fieldCount == 0) return;
+  // Characters 3 to 5 of the sentence name its type; the talker is not looked at.
+  const int begin = line[0] == '$' ? 1 : 0;
+  if (writePosition - begin < 5) return;
+  const char* type = line + begin + 2;
+  if (std::strncmp(type, "GGA", 3) == 0) DecodeGga();
+  else if (std::strncmp(type, "RMC", 3) == 0) DecodeRmc();
+  else if (std::strncmp(type, "GSA", 3) == 0) DecodeGsa();
+  else if (std::strncmp(type, "GSV", 3) == 0) DecodeGsv();
+}
+
+void NmeaSentenceParser::DecodeGga() {
+  const char quality = FieldOf(*this, 6).first();
+  fix.fixValid = (quality >= '1' && quality <= '6') ? 1 : 0;
+  if (!fix.fixValid) return;
+  ReadTime(*this, 1, fix);
+  fix.latitude = ReadCoordinate(*this, 2, 'N');
+  fix.longitude = ReadCoordinate(*this, 4, 'E');
+  fix.satellitesUsed = DigitCount(FieldOf(*this, 7));
+  fix.hdop = static_cast<float>(Value(*this, 8));
+  fix.altitude = static_cast<float>(Value(*this, 9));
+}
+
+void NmeaSentenceParser::DecodeRmc() {
+  const char mode = fieldCount >= 13 ? FieldOf(*this, 12).first() : '\0';
+  fix.fixValid = (mode == 'A' || mode == 'D' || mode == 'E') ? 1 : 0;
+  if (fix.fixValid) {
+    ReadTime(*this, 1, fix);
+    fix.latitude = ReadCoordinate(*this, 3, 'N');
+    fix.longitude = ReadCoordinate(*this, 5, 'E');
+    fix.speed = static_cast<float>(Value(*this, 7));
+    fix.course = static_cast<float>(Value(*this, 8));
+  }
+  if (FieldOf(*this, 2).first() == 'A') {
+    const std::int32_t d = DigitCount(FieldOf(*this, 9));
+    fix.day = d / 10000;
+    fix.month = (d / 100) % 100;
+    fix.year = d % 100 + 2000;
+  }
+}
+
+void NmeaSentenceParser::DecodeGsa() {
+  TalkerKind kind = KindOf(*this);
+  switch (FieldOf(*this, 18).first()) {
+    case '1': kind = kGps; break;
+    case '2': kind = kGlonass; break;
+    case '4': kind = kBeidou; break;
+    default: break;
+  }
+  for (int n = 3; n <= 14; ++n) {
+    const int slot = SlotFor(kind, DigitCount(FieldOf(*this, n)));
+    if (SlotInRange(slot)) fix.satellites[slot].used = 1;
+  }
+  fix.pdop = static_cast<float>(Value(*this, 15));
+  fix.hdop = static_cast<float>(Value(*this, 16));
+  fix.vdop = static_cast<float>(Value(*this, 17));
+}
+
+void NmeaSentenceParser::DecodeGsv() {
+  const TalkerKind kind = KindOf(*this);
+  const std::int32_t messages = DigitCount(FieldOf(*this, 1));
+  const std::int32_t number = DigitCount(FieldOf(*this, 2));
+  const std::int32_t inView = DigitCount(FieldOf(*this, 3));
+  if (number == 1) fix.groupPosition = 0;
+  if (inView > 0) {
+    for (int group = 4; group <= 16 && fix.groupPosition < inView; group += 4) {
+      const std::int32_t prn = DigitCount(FieldOf(*this, group));
+      const int slot = SlotFor(kind, prn);
+      if (SlotInRange(slot)) {
+        NmeaSatelliteEntry& e = fix.satellites[slot];
+        e.prn = prn;
+        e.elevation = Truncate(Value(*this, group + 1));
+        e.azimuth = Truncate(Value(*this, group + 2));
+        e.snr = Truncate(Value(*this, group + 3));
+        e.inView = 1;
+        e.system = SystemOfSlot(slot);
+      }
+      ++fix.groupPosition;
+      ++fix.satellitesListed;
+    }
+  }
+  if (number == messages) fix.groupPosition = 0;
+}
