@@ -1,0 +1,77 @@
+#include "ini_file.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "atomic_file.h"
+#include "win32/errors.h"
+#include "win32/host.h"
+
+namespace win32::detail {
+
+namespace {
+
+DWORD Win32ErrorFromErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case ENOSPC:
+    case EDQUOT:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_INVALID_NAME;
+    default:
+      return ERROR_CANTWRITE;
+  }
+}
+
+std::mutex& ProfileWriteLock() {
+  static std::mutex* m = new std::mutex;  // never destroyed: late threads may still write
+  return *m;
+}
+
+}  // namespace
+
+std::string ProfilePath(std::string_view windowsName) {
+  if (windowsName.find_first_of("\\/:") == std::string_view::npos) {
+    const std::filesystem::path windowsDir = host::ToNative(std::string_view("C:\\Windows"));
+    std::error_code ec;
+    std::filesystem::create_directories(windowsDir, ec);  // always present on a real machine
+    return host::ToNative("C:\\Windows\\" + std::string(windowsName));
+  }
+  return host::ToNative(windowsName);
+}
+
+std::optional<IniDocument> LoadProfile(const std::string& nativePath) {
+  auto bytes = ReadWholeFile(nativePath);
+  if (!bytes) return std::nullopt;
+  return IniDocument::Parse(*bytes);
+}
+
+DWORD EditProfile(const std::string& nativePath, const std::function<bool(IniDocument&)>& edit) {
+  std::lock_guard<std::mutex> guard(ProfileWriteLock());
+  const std::string folder = std::filesystem::path(nativePath).parent_path().string();
+  ExclusiveFileLock folderLock(folder.empty() ? std::string(".") : folder, false);
+
+  IniDocument doc;
+  int readError = 0;
+  if (auto bytes = ReadWholeFile(nativePath, &readError)) {
+    doc = IniDocument::Parse(*bytes);
+  } else if (readError != ENOENT) {
+    return Win32ErrorFromErrno(readError);
+  }
+  if (!edit(doc)) return ERROR_SUCCESS;  // nothing to write: a missing file stays missing
+  if (!folderLock.locked()) return Win32ErrorFromErrno(folderLock.error());
+  if (const int e = ReplaceFileAtomically(nativePath, doc.Serialize())) return Win32ErrorFromErrno(e);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace win32::detail

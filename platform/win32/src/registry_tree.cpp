@@ -1,0 +1,229 @@
+#include "registry_tree.h"
+
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace win32::registry::detail {
+
+namespace {
+
+unsigned char Fold(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 'a' + 'A') : u;
+}
+
+using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+
+const char kHex[] = "0123456789abcdef";
+
+std::string ToHex(const std::vector<BYTE>& bytes) {
+  std::string s;
+  s.reserve(bytes.size() * 2);
+  for (BYTE b : bytes) {
+    s.push_back(kHex[b >> 4]);
+    s.push_back(kHex[b & 0xF]);
+  }
+  return s;
+}
+
+std::optional<std::vector<BYTE>> FromHex(std::string_view s) {
+  if (s.size() % 2) return std::nullopt;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<BYTE> out;
+  out.reserve(s.size() / 2);
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    const int hi = nibble(s[i]), lo = nibble(s[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<BYTE>(hi * 16 + lo));
+  }
+  return out;
+}
+
+cJSON* ValueToJson(const Value& v) {
+  cJSON* o = cJSON_CreateObject();
+  cJSON_AddStringToObject(o, "name", v.name.c_str());
+  cJSON_AddNumberToObject(o, "type", v.type);
+  if (IsStringType(v.type)) {
+    cJSON_AddStringToObject(o, "text", v.text.c_str());
+  } else if (v.type == REG_MULTI_SZ) {
+    cJSON* arr = cJSON_AddArrayToObject(o, "strings");
+    for (const auto& s : v.strings) cJSON_AddItemToArray(arr, cJSON_CreateString(s.c_str()));
+  } else {
+    cJSON_AddStringToObject(o, "hex", ToHex(v.bytes).c_str());
+  }
+  return o;
+}
+
+std::optional<Value> ValueFromJson(const cJSON* o) {
+  const cJSON* name = cJSON_GetObjectItemCaseSensitive(o, "name");
+  const cJSON* type = cJSON_GetObjectItemCaseSensitive(o, "type");
+  if (!cJSON_IsString(name) || !cJSON_IsNumber(type) || type->valuedouble < 0 || type->valuedouble > 0xFFFFFFFFu)
+    return std::nullopt;
+  Value v;
+  v.name = name->valuestring;
+  v.type = static_cast<DWORD>(type->valuedouble);
+  if (IsStringType(v.type)) {
+    const cJSON* text = cJSON_GetObjectItemCaseSensitive(o, "text");
+    if (!cJSON_IsString(text)) return std::nullopt;
+    v.text = text->valuestring;
+  } else if (v.type == REG_MULTI_SZ) {
+    const cJSON* item = nullptr;
+    cJSON_ArrayForEach(item, cJSON_GetObjectItemCaseSensitive(o, "strings")) {
+      if (!cJSON_IsString(item)) return std::nullopt;
+      v.strings.emplace_back(item->valuestring);
+    }
+  } else {
+    const cJSON* hex = cJSON_GetObjectItemCaseSensitive(o, "hex");
+    if (!cJSON_IsString(hex)) return std::nullopt;
+    auto bytes = FromHex(hex->valuestring);
+    if (!bytes) return std::nullopt;
+    v.bytes = std::move(*bytes);
+  }
+  return v;
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+bool NameLess(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Fold(x) < Fold(y); });
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('\\', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::int64_t NowFileTime() {
+  using namespace std::chrono;
+  constexpr std::int64_t kUnixEpochTicks = 116444736000000000LL;
+  const auto ticks = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count() / 100;
+  return kUnixEpochTicks + ticks;
+}
+
+RegKey* RegKey::Child(std::string_view childName) const {
+  for (const auto& k : subkeys)
+    if (SameName(k->name, childName)) return k.get();
+  return nullptr;
+}
+
+RegKey& RegKey::AddChild(std::string childName) {
+  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), childName,
+                             [](const std::unique_ptr<RegKey>& k, const std::string& n) { return NameLess(k->name, n); });
+  auto node = std::make_unique<RegKey>();
+  node->name = std::move(childName);
+  node->lastWrite = NowFileTime();
+  return **subkeys.insert(it, std::move(node));
+}
+
+bool RegKey::RemoveChild(std::string_view childName) {
+  for (auto it = subkeys.begin(); it != subkeys.end(); ++it) {
+    if (SameName((*it)->name, childName)) {
+      subkeys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+const Value* RegKey::FindValue(std::string_view valueName) const {
+  for (const auto& v : values)
+    if (SameName(v.name, valueName)) return &v;
+  return nullptr;
+}
+
+void RegKey::PutValue(Value v) {
+  for (auto& old : values) {
+    if (SameName(old.name, v.name)) {
+      v.name = old.name;  // the name keeps the case it was created with
+      old = std::move(v);
+      return;
+    }
+  }
+  values.push_back(std::move(v));
+}
+
+bool RegKey::RemoveValue(std::string_view valueName) {
+  for (auto it = values.begin(); it != values.end(); ++it) {
+    if (SameName(it->name, valueName)) {
+      values.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RegKey::Touch() { lastWrite = NowFileTime(); }
+
+std::string SerializeTree(const RegKey& root) {
+  JsonPtr doc(cJSON_CreateObject(), cJSON_Delete);
+  cJSON_AddNumberToObject(doc.get(), "version", 1);
+  cJSON* keys = cJSON_AddArrayToObject(doc.get(), "keys");
+  // Depth-first with an explicit stack: parents always precede children.
+  std::vector<std::pair<const RegKey*, std::string>> stack{{&root, ""}};
+  while (!stack.empty()) {
+    auto [key, path] = stack.back();
+    stack.pop_back();
+    cJSON* k = cJSON_CreateObject();
+    cJSON_AddStringToObject(k, "path", path.c_str());
+    cJSON_AddStringToObject(k, "lastWrite", std::to_string(key->lastWrite).c_str());
+    cJSON* values = cJSON_AddArrayToObject(k, "values");
+    for (const auto& v : key->values) cJSON_AddItemToArray(values, ValueToJson(v));
+    cJSON_AddItemToArray(keys, k);
+    for (auto it = key->subkeys.rbegin(); it != key->subkeys.rend(); ++it)
+      stack.emplace_back(it->get(), path.empty() ? (*it)->name : path + "\\" + (*it)->name);
+  }
+  std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_Print(doc.get()), cJSON_free);
+  return text ? std::string(text.get()) + "\n" : std::string();
+}
+
+std::optional<std::unique_ptr<RegKey>> ParseTree(std::string_view text) {
+  JsonPtr doc(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
+  if (!doc || !cJSON_IsObject(doc.get())) return std::nullopt;
+  const cJSON* keys = cJSON_GetObjectItemCaseSensitive(doc.get(), "keys");
+  if (!cJSON_IsArray(keys)) return std::nullopt;
+  auto root = std::make_unique<RegKey>();
+  const cJSON* k = nullptr;
+  cJSON_ArrayForEach(k, keys) {
+    const cJSON* path = cJSON_GetObjectItemCaseSensitive(k, "path");
+    if (!cJSON_IsString(path)) return std::nullopt;
+    RegKey* node = root.get();
+    for (auto& part : SplitPath(path->valuestring)) {
+      RegKey* child = node->Child(part);
+      node = child ? child : &node->AddChild(std::move(part));
+    }
+    if (const cJSON* lw = cJSON_GetObjectItemCaseSensitive(k, "lastWrite"); cJSON_IsString(lw))
+      node->lastWrite = std::strtoll(lw->valuestring, nullptr, 10);
+    const cJSON* v = nullptr;
+    cJSON_ArrayForEach(v, cJSON_GetObjectItemCaseSensitive(k, "values")) {
+      auto value = ValueFromJson(v);
+      if (!value) return std::nullopt;
+      node->PutValue(std::move(*value));
+    }
+  }
+  return root;
+}
+
+}  // namespace win32::registry::detail
