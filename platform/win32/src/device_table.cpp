@@ -102,9 +102,11 @@ cJSON* RowToJson(const DeviceRow& row) {
 
 fs::path TablePath() { return host::Root() / "Devices" / "devices.json"; }
 
-DeviceTable Load() {
+DeviceTable Load() { return Load(TablePath()); }
+
+DeviceTable Load(const fs::path& file) {
   DeviceTable table;
-  std::ifstream in(TablePath(), std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) return table;
   std::stringstream ss;
   ss << in.rdbuf();

@@ -47,6 +47,9 @@ std::filesystem::path TablePath();  // <host root>/Devices/devices.json
 
 // The table as it is now; an empty table when the file is missing or broken.
 DeviceTable Load();
+// The same from a given table file (a thread that must not read the
+// environment, which names the host root, uses this form).
+DeviceTable Load(const std::filesystem::path& file);
 
 // Writes the table atomically (a complete new file replaces the old one) and
 // raises its generation. Returns false when the folder cannot be written.
