@@ -1,0 +1,150 @@
+// The path prompt: the window itself is the text line (it takes the
+// characters typed while it has the focus), with OK and Cancel below.
+#include "path_prompt_window.h"
+
+#include "builtin_classes.h"
+#include "modal_loop.h"
+#include "win32/clipboard.h"
+#include "win32/gdi.h"
+#include "window_class_registry.h"
+
+namespace win32::ui {
+
+namespace {
+
+constexpr int kWidth = 520;
+constexpr int kHeight = 130;
+const RECT kEntry{16, 40, kWidth - 16, 66};
+
+struct PromptState {
+  std::wstring label;
+  std::wstring text;
+  bool done = false;
+  bool ok = false;
+};
+
+PromptState* StateOf(HWND hwnd) { return reinterpret_cast<PromptState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+void Paste(HWND hwnd, PromptState& s) {
+  if (!OpenClipboard(hwnd)) return;
+  if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
+      for (const wchar_t* c = p; *c; ++c)
+        if (*c >= 0x20) s.text += *c;
+      GlobalUnlock(h);
+    }
+  }
+  CloseClipboard();
+}
+
+LRESULT PromptProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  PromptState* s = StateOf(hwnd);
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc{};
+      GetClientRect(hwnd, &rc);
+      HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
+      FillRect(dc, &rc, face);
+      DeleteObject(face);
+      HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+      FillRect(dc, &kEntry, white);
+      DeleteObject(white);
+      HBRUSH frame = CreateSolidBrush(GetFocus() == hwnd ? RGB(0, 120, 215) : RGB(122, 122, 122));
+      FrameRect(dc, &kEntry, frame);
+      DeleteObject(frame);
+      if (s) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        RECT l{16, 14, kWidth - 16, 36};
+        DrawTextW(dc, s->label.c_str(), -1, &l, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        RECT t{kEntry.left + 4, kEntry.top, kEntry.right - 4, kEntry.bottom};
+        const std::wstring shown = s->text + (GetFocus() == hwnd ? L"|" : L"");
+        DrawTextW(dc, shown.c_str(), -1, &t, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_PATH_ELLIPSIS);
+      }
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, &kEntry, FALSE);
+      return 0;
+    case WM_CHAR:
+      if (!s) return 0;
+      if (wParam == L'\b') {
+        if (!s->text.empty()) s->text.pop_back();
+      } else if (wParam == 0x16) {  // Ctrl+V
+        Paste(hwnd, *s);
+      } else if (wParam >= 0x20 && s->text.size() < 32767) {
+        s->text += static_cast<wchar_t>(wParam);
+      }
+      InvalidateRect(hwnd, &kEntry, FALSE);
+      return 0;
+    case WM_COMMAND:
+      if (s && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        s->ok = LOWORD(wParam) == IDOK && !s->text.empty();
+        s->done = true;
+      }
+      return 0;
+    case WM_CLOSE:
+      if (s) s->done = true;
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+ATOM RegisterPrompt() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = PromptProc;
+  wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+  wc.lpszClassName = L"PathPromptWindow";
+  return RegisterBuiltInClass(wc);
+}
+
+}  // namespace
+
+bool PromptForPath(HWND owner, const std::wstring& caption, const std::wstring& label, const std::wstring& initial,
+                   std::wstring& result) {
+  EnsureBuiltInClasses();
+  static const ATOM atom = RegisterPrompt();
+  (void)atom;
+  PromptState state{label, initial};
+  RECT area{};
+  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (!root || !GetWindowRect(root, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  const int x = area.left + (area.right - area.left - kWidth) / 2;
+  const int y = area.top + (area.bottom - area.top - kHeight) / 2;
+  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, L"PathPromptWindow", caption.c_str(),
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kWidth, kHeight, root, nullptr, nullptr, &state);
+  if (!box) return false;
+  CreateWindowExW(0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kWidth - 208,
+                  kHeight - 44, 90, 28, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
+  CreateWindowExW(0, L"Button", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kWidth - 106, kHeight - 44, 90, 28, box,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
+  const bool ownerWasEnabled = root && IsWindowEnabled(root);
+  if (ownerWasEnabled) EnableWindow(root, FALSE);
+  ShowWindow(box, SW_SHOW);
+  SetFocus(box);
+  if (RunModalLoop(box, [&] { return state.done; })) state.ok = false;
+  if (ownerWasEnabled) EnableWindow(root, TRUE);
+  if (IsWindow(box)) DestroyWindow(box);
+  if (root && IsWindow(root)) SetActiveWindow(root);
+  if (state.ok) result = state.text;
+  return state.ok;
+}
+
+}  // namespace win32::ui
