@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "mbim/mbim_orders.h"
 #include "sim/orders.h"
 #include "win32/host.h"
 
@@ -27,6 +28,7 @@ Simulator::Simulator(const SimOptions& options)
   ports_.push_back({&kGnssPortIdentity, options.gnssCom,
                     std::make_unique<SimPort>(loop_, kGnssPortIdentity.name, gnssCommands_, state_)});
   RegisterOrders(orders_, *this);
+  RegisterMbimOrders(orders_, mbim_);
 }
 
 Simulator::~Simulator() { Shutdown(); }
@@ -49,6 +51,10 @@ bool Simulator::Start(std::string& error) {
       error = why;
       return false;
     }
+  }
+  if (std::string why = mbim_.BringUp(); !why.empty()) {
+    error = why;
+    return false;
   }
   if (!control_.Listen(controlPath(), error)) return false;
   Print("control " + controlPath().string());
@@ -74,6 +80,7 @@ int Simulator::Run(int stopFd) {
 void Simulator::Shutdown() {
   control_.Close();
   for (auto& p : ports_) p.port->Close();
+  mbim_.TakeDown();
   if (table_.HasAny()) table_.RemoveAll();
 }
 
@@ -123,6 +130,7 @@ void Simulator::Reboot(std::function<void(const std::string& error)> done) {
   if (rebooting_) return done("reboot in progress");
   rebooting_ = true;
   for (auto& p : ports_) TakeDown(p);
+  mbim_.TakeDown();
   loop_.After(kRebootDowntime, [this, done = std::move(done)] {
     rebooting_ = false;
     state_.gnssPower = false;  // the receiver starts powered off
@@ -130,6 +138,7 @@ void Simulator::Reboot(std::function<void(const std::string& error)> done) {
     for (auto& p : ports_) {
       if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
     }
+    if (std::string why = mbim_.BringUp(); !why.empty() && error.empty()) error = why;
     done(error);
   });
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mbim/mbim_module.h"
 #include "sim/at_command_table.h"
 #include "sim/control_server.h"
 #include "sim/device_rows.h"
@@ -82,6 +83,7 @@ class Simulator {
   DeviceTableWriter table_;
   OrderTable orders_;
   ControlServer control_{loop_, orders_};
+  MbimModule mbim_{loop_, atCommands_, state_, table_};
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
   std::time_t nmeaBaseUtc_ = 0;

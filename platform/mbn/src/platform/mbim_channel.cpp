@@ -1,0 +1,134 @@
+#include "mbim_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "mbn/mbim_fragments.h"
+#include "mbn/mbim_stream.h"
+#include "mbn/mbn_log.h"
+
+namespace mbn::detail {
+
+namespace {
+
+std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+MbimChannel::MbimChannel(MessageHandler onMessage, ClosedHandler onClosed)
+    : onMessage_(std::move(onMessage)), onClosed_(std::move(onClosed)) {}
+
+MbimChannel::~MbimChannel() { Close(); }
+
+bool MbimChannel::Open(const std::string& node, std::string* error) {
+  Close();
+  fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) {
+    if (error) *error = Reason(("open " + node).c_str());
+    return false;
+  }
+  if (::isatty(fd_)) {
+    termios t{};
+    if (::tcgetattr(fd_, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(fd_, TCSANOW, &t);
+    }
+    ::tcflush(fd_, TCIFLUSH);
+  }
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (error) *error = Reason("pipe");
+    ::close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  wakeRead_ = pipeFds[0];
+  wakeWrite_ = pipeFds[1];
+  reader_ = std::thread(&MbimChannel::ReadLoop, this);
+  return true;
+}
+
+void MbimChannel::Close() {
+  if (reader_.joinable()) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
+    reader_.join();
+  }
+  std::lock_guard<std::mutex> lock(writeLock_);
+  for (int* fd : {&fd_, &wakeRead_, &wakeWrite_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+bool MbimChannel::Send(const mbim::Message& message, std::uint32_t maxTransfer, std::string* error) {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  if (fd_ < 0) {
+    if (error) *error = "device not open";
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWriteTimeout;
+  for (const auto& transfer : mbim::Encode(message, maxTransfer)) {
+    std::size_t sent = 0;
+    while (sent < transfer.size()) {
+      const ssize_t n = ::write(fd_, transfer.data() + sent, transfer.size() - sent);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        if (error) *error = Reason("write");
+        return false;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        if (error) *error = "device does not take data";
+        return false;
+      }
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, static_cast<int>(left.count()));
+    }
+  }
+  return true;
+}
+
+void MbimChannel::ReadLoop() {
+  mbim::TransferReader reader;
+  mbim::MessageAssembler assembler;
+  std::uint8_t buf[4096];
+  std::string why;
+  for (;;) {
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      why = Reason("poll");
+      break;
+    }
+    if (p[1].revents) return;  // Close: no report
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) {
+      why = n == 0 ? "device closed" : Reason("read");
+      break;
+    }
+    reader.Feed(buf, static_cast<std::size_t>(n));
+    std::string error;
+    while (auto transfer = reader.Next(&error)) {
+      auto outcome = assembler.Add(*transfer);
+      if (outcome.result == mbim::MessageAssembler::Result::kError)
+        Log("MBIM transfer dropped (transaction " + std::to_string(outcome.transactionId) + "): " + outcome.why);
+      else if (outcome.result == mbim::MessageAssembler::Result::kMessage)
+        onMessage_(std::move(outcome.message));
+    }
+    if (!error.empty()) Log("MBIM stream: " + error);
+  }
+  onClosed_(why);
+}
+
+}  // namespace mbn::detail

@@ -1,0 +1,49 @@
+// The MBIM character device of one function: opened raw, read by a thread
+// of its own that cuts the stream into transfers and puts fragments
+// together, written one transfer per write. A write that the device does not
+// take within kWriteTimeout fails; a hang-up or read error ends the reader
+// and is reported once.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "mbn/mbim_message.h"
+
+namespace mbn::detail {
+
+class MbimChannel {
+ public:
+  static constexpr std::chrono::milliseconds kWriteTimeout{2000};
+
+  using MessageHandler = std::function<void(mbim::Message message)>;
+  using ClosedHandler = std::function<void(const std::string& why)>;
+
+  MbimChannel(MessageHandler onMessage, ClosedHandler onClosed);
+  ~MbimChannel();
+  MbimChannel(const MbimChannel&) = delete;
+  MbimChannel& operator=(const MbimChannel&) = delete;
+
+  // Opens the node and starts the reader; bytes already waiting on the
+  // device (left from an earlier host) are discarded.
+  bool Open(const std::string& node, std::string* error);
+  bool Send(const mbim::Message& message, std::uint32_t maxTransfer, std::string* error);
+  // Stops the reader and closes the device. Not to be called from a handler.
+  void Close();
+
+ private:
+  void ReadLoop();
+
+  MessageHandler onMessage_;
+  ClosedHandler onClosed_;
+  std::mutex writeLock_;
+  int fd_ = -1;
+  int wakeRead_ = -1, wakeWrite_ = -1;
+  std::thread reader_;
+};
+
+}  // namespace mbn::detail

@@ -1,0 +1,113 @@
+// One Mobile Broadband function reached over its MBIM device: the OPEN
+// handshake, commands matched to their completions by transaction id, the
+// state the function reported, and the command sessions opened on it.
+//
+// Completions of submitted commands run on the endpoint's event thread in
+// the order the function sent them. A completion whose transaction id is
+// not pending (late, duplicated or never asked for), or whose service or CID
+// does not match the command, is logged and dropped. When the device goes
+// away every pending command completes with E_MBN_NOT_CONNECTED and the
+// endpoint must be opened again (a new OPEN, sessions closed).
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "endpoint_state.h"
+#include "mbim_channel.h"
+#include "mbn/mbim_message.h"
+#include "task_thread.h"
+#include "win32/types.h"
+
+namespace mbn::detail {
+
+class MbimEndpoint {
+ public:
+  static constexpr std::chrono::milliseconds kOpenTimeout{3000};
+  static constexpr std::chrono::milliseconds kStateQueryTimeout{2000};
+  // Commands waiting for their completion beyond this are failed, oldest
+  // first, so a function that never answers cannot grow the table.
+  static constexpr std::size_t kMaxPending = 1024;
+
+  struct Identity {
+    std::wstring interfaceId;
+    std::string node;
+    std::wstring manufacturer;
+  };
+  using Completion = std::function<void(HRESULT status, mbim::Bytes info)>;
+  // Runs on the event thread for each indication, after the state took it.
+  using IndicationHandler = std::function<void(const Identity& identity, const mbim::Message& indication)>;
+
+  MbimEndpoint(Identity identity, IndicationHandler onIndication);
+  ~MbimEndpoint();
+  MbimEndpoint(const MbimEndpoint&) = delete;
+  MbimEndpoint& operator=(const MbimEndpoint&) = delete;
+
+  const Identity& identity() const { return identity_; }
+
+  // Opens the device and the function when not open (again after a loss)
+  // and reads the basic-connect state. S_OK, or why it cannot be reached.
+  HRESULT EnsureOpen();
+  bool lost() const;
+
+  // Sends one command; `done` runs later on the event thread, exactly once.
+  // A command that cannot be sent gives its failure and `done` never runs.
+  HRESULT Submit(const mbim::Uuid& service, std::uint32_t cid, mbim::CommandType type, mbim::Bytes info,
+                 Completion done);
+
+  EndpointState Snapshot() const;
+  bool SessionOpen(const mbim::Uuid& service) const;
+  void SetSession(const mbim::Uuid& service, bool open);
+
+  // Runs a task on the event thread.
+  bool Post(std::function<void()> task);
+
+  // Ends the function (CLOSE when it is open), the reader and the event thread.
+  void Close();
+
+ private:
+  struct SyncWait {
+    std::mutex lock;
+    std::condition_variable cv;
+    bool done = false;
+    HRESULT status = 0;
+    mbim::Message message;
+  };
+  struct Pending {
+    mbim::Uuid service;
+    std::uint32_t cid = 0;
+    Completion done;                  // submitted commands
+    std::shared_ptr<SyncWait> wait;   // the endpoint's own requests
+  };
+
+  void OnMessage(mbim::Message m);
+  void OnClosed(const std::string& why);
+  void Finish(Pending p, HRESULT status, mbim::Message m);
+  std::uint32_t NextTransactionId();
+  HRESULT SendLocked(const mbim::Message& m);
+  HRESULT Transact(const mbim::Message& request, std::chrono::milliseconds timeout, mbim::Message* answer);
+  void QueryState();
+
+  const Identity identity_;
+  const IndicationHandler onIndication_;
+  std::unique_ptr<TaskThread> events_;
+  MbimChannel channel_;
+
+  std::mutex openLock_;  // held while opening or closing
+  mutable std::mutex lock_;
+  bool open_ = false;
+  bool lost_ = true;
+  bool closed_ = false;
+  std::uint32_t nextTid_ = 1;
+  std::map<std::uint32_t, Pending> pending_;
+  EndpointState state_;
+  std::set<mbim::Uuid> sessions_;
+};
+
+}  // namespace mbn::detail

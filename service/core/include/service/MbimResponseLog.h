@@ -1,0 +1,10 @@
+// "log.txt" in the install folder: the answer of the last AT request sent
+// over MBIM.
+#pragma once
+
+#include <string>
+
+// Empties the file, creating it when missing.
+void ClearMbimResponseLog();
+// Its native path.
+std::string MbimResponseLogPath();

@@ -1,0 +1,141 @@
+#include "service/ServiceLog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+#include "win32/host.h"
+#include "win32/systime.h"
+#include "win32/text.h"
+
+int g_debugLevel = 2;
+wchar_t g_serviceLogFile[260] = {};
+
+namespace {
+
+std::mutex g_logLock;
+std::FILE* g_logFile = nullptr;
+
+std::string TimePrefix() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%d-%d-%d\t%02d:%02d:%02d.%03d\t", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                t.wSecond, t.wMilliseconds);
+  return buf;
+}
+
+std::string Format(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n) + 1, '\0');
+  std::vsnprintf(out.data(), out.size(), format, args);
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+int WriteLocked(const std::string& text) {
+  if (!g_logFile) return -1;
+  if (std::fputs(text.c_str(), g_logFile) < 0) return -1;
+  if (std::fflush(g_logFile) != 0) {
+    std::fputs("NOTICE: Error in fdatasync log file\n", stdout);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void VyxLogV(const char* format, va_list args) {
+  const int level = g_debugLevel;
+  if (level == 0) return;
+  if (level < 0 || level > 3) {
+    std::fputs((TimePrefix() + "Wrong VYX debug level\n").c_str(), stdout);
+    return;
+  }
+  const std::string message = Format(format, args);
+  if (level == 1 || level == 2) {
+    std::fputs((TimePrefix() + message).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (level == 2 || level == 3) {
+    const std::string line = TimePrefix() + message;
+    std::lock_guard<std::mutex> lock(g_logLock);
+    WriteLocked(line);
+  }
+}
+
+void VyxLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  VyxLogV(format, args);
+  va_end(args);
+}
+
+int WriteServiceLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = Format(format, args);
+  va_end(args);
+  std::lock_guard<std::mutex> lock(g_logLock);
+  return WriteLocked(text);
+}
+
+std::wstring GetModuleFolder() {
+  std::wstring dir = win32::host::ToWindows(win32::host::ProgramDir());
+  if (dir.empty() || dir.back() != L'\\') dir.push_back(L'\\');
+  return dir;
+}
+
+int vyx_InitLogFile() {
+  {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    if (g_logFile) return 0;
+  }
+  const std::wstring folder = GetModuleFolder() + L"Service_log\\";
+  const std::filesystem::path native = win32::host::ToNative(folder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(native, ec)) {
+    std::printf("Create Service log folder:%s\n", native.c_str());
+    if (!std::filesystem::create_directories(native, ec) && !std::filesystem::is_directory(native, ec))
+      std::printf("Mkdir log folder FAILED:%s\n", native.c_str());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+  // Keep at most ten: the file whose name sorts first goes.
+  std::set<std::filesystem::path> logs;
+  for (const auto& entry : std::filesystem::directory_iterator(native, ec))
+    if (entry.path().filename().string().rfind('2', 0) == 0) logs.insert(entry.path());
+  if (logs.size() >= 10) std::filesystem::remove(*logs.begin(), ec);
+
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char name[64];
+  std::strftime(name, sizeof name, "%F_%H_%M_%S.txt", &tm);
+  const std::wstring path = folder + win32::Utf8ToWide(name);
+  std::lock_guard<std::mutex> lock(g_logLock);
+  if (g_logFile) return 0;
+  const std::string nativeFile = win32::host::ToNative(path);
+  g_logFile = std::fopen(nativeFile.c_str(), "w+");
+  if (!g_logFile) {
+    std::printf("NOTICE: Error opening log file %s\n", nativeFile.c_str());
+    return -1;
+  }
+  const std::size_t n = std::min<std::size_t>(path.size(), 259);
+  path.copy(g_serviceLogFile, n);
+  g_serviceLogFile[n] = 0;
+  return 0;
+}
+
+void CloseServiceLog() {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  if (g_logFile) std::fclose(g_logFile);
+  g_logFile = nullptr;
+}

@@ -1,0 +1,59 @@
+#include "debug_port_rows.h"
+
+#include <cstdio>
+
+#include "sim/device_rows.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* kPortsClassGuid = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
+constexpr const char* kModulePortInterfaceGuid = "{0FBC87D3-225C-4DB1-B3B8-73C476638875}";
+
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+}  // namespace
+
+const std::vector<DebugPortIdentity>& DebugPorts() {
+  static const std::vector<DebugPortIdentity> ports = {
+      {1, "debug-at", "KT590 AT Debug Port", 10, 20},
+      {2, "debug-md", "KT590 MD Logging Port", 11, 21},
+      {4, "debug-sap", "KT590 sAP Logging Port", 12, 22},
+      {8, "debug-adb", "KT590 ADB Port", 13, 23},
+      {16, "debug-npt", "KT590 NPT Logging Port", 14, 24},
+      {32, "debug-meta", "KT590 META Port", 15, 25},
+      {64, "debug-fullram", "KT590 Full RAM Dump Port", 16, 26},
+      {256, "debug-gnsstest", "KT590 GNSS Test Port", 17, 27},
+  };
+  return ports;
+}
+
+win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port) {
+  const std::string usb = std::string(kPortVendorId) + "&" + kPortProductId;
+  const std::string mi = "MI_" + TwoDigits(port.interfaceNumber);
+  const std::string instance = "7&1B6E0D42&0&00" + TwoDigits(port.interfaceNumber);
+  const std::string com = "COM" + std::to_string(port.comNumber);
+
+  win32::devices::DeviceRow row;
+  row.instanceId = "USB\\" + usb + "&" + mi + "\\" + instance;
+  row.hardwareIds = {"USB\\" + usb + "&REV_0100&" + mi, "USB\\" + usb + "&" + mi};
+  row.friendlyName = std::string(port.name) + " (" + com + ")";
+  row.description = port.name;
+  row.className = "Ports";
+  row.classGuid = kPortsClassGuid;
+  row.service = "qvusbser";
+  row.manufacturer = "Quvenda";
+  row.driverVersion = "1.0.2.14";
+  row.comNumber = port.comNumber;
+  row.interfaces.push_back(
+      {kModulePortInterfaceGuid, "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kModulePortInterfaceGuid, ""});
+  row.properties["PortName"] = com;
+  return row;
+}
+
+}  // namespace sim

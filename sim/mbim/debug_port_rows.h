@@ -1,0 +1,28 @@
+// Device-table rows of the module's debug ports, one per DebugPortMask bit:
+// 1 AT debug, 2 MD logging, 4 sAP logging, 8 ADB, 16 NPT logging, 32 META,
+// 64 full RAM dump, 256 GNSS test. Each is a port function of the module's
+// composite USB device with an interface of the module-port class. They carry
+// no tty: nothing answers on them yet. Bit 128 (GNSS) is the simulator's own
+// GNSS port, which stays as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win32/device_table.h"
+
+namespace sim {
+
+struct DebugPortIdentity {
+  std::uint32_t bit;
+  const char* key;   // device-table key, e.g. "debug-md"
+  const char* name;  // friendly name before " (COMn)"
+  int interfaceNumber;
+  int comNumber;
+};
+
+const std::vector<DebugPortIdentity>& DebugPorts();
+win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port);
+
+}  // namespace sim

@@ -1,0 +1,134 @@
+// The service log: where a line goes at each debug level, its time prefix,
+// the file kept in the program folder's Service_log with at most ten such
+// files, and the small config.ini and log.txt helpers.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include "service/ConfigFile.h"
+#include "service/InstallDir.h"
+#include "service/MbimResponseLog.h"
+#include "service/ServiceLog.h"
+#include "support/host_root.h"
+#include "win32/host.h"
+#include "win32/ini.h"
+
+namespace {
+
+std::string Read(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs fn with standard output going to a file; returns what it printed.
+std::string Console(const std::function<void()>& fn) {
+  std::fflush(stdout);
+  const std::string path = std::filesystem::temp_directory_path() / ("console-" + std::to_string(::getpid()));
+  const int saved = ::dup(1);
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ::dup2(::fileno(f), 1);
+  fn();
+  std::fflush(stdout);
+  ::dup2(saved, 1);
+  ::close(saved);
+  std::fclose(f);
+  const std::string out = Read(path);
+  std::filesystem::remove(path);
+  return out;
+}
+
+class ServiceLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    programDir_ = root_.path() / "program";
+    std::filesystem::create_directories(programDir_);
+    ::setenv(win32::host::kProgramDirVariable, programDir_.c_str(), 1);
+  }
+  void TearDown() override {
+    CloseServiceLog();
+    g_debugLevel = 2;
+    ::unsetenv(win32::host::kProgramDirVariable);
+  }
+  std::filesystem::path LogFolder() const { return programDir_ / "Service_log"; }
+  std::string FileText() const { return Read(win32::host::ToNative(std::wstring(g_serviceLogFile))); }
+
+  testing_support::ScopedHostRoot root_;
+  std::filesystem::path programDir_;
+};
+
+TEST_F(ServiceLog, EachLevelSendsTheLineWhereItBelongs) {
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  EXPECT_EQ(vyx_InitLogFile(), 0);  // the first file stays
+  const std::regex prefix(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t)");
+  struct Case {
+    int level;
+    bool console;
+    bool file;
+  };
+  for (const Case c : {Case{0, false, false}, Case{1, true, false}, Case{2, true, true}, Case{3, false, true}}) {
+    g_debugLevel = c.level;
+    const std::string marker = "line at level " + std::to_string(c.level) + "\n";
+    const std::size_t before = FileText().size();
+    const std::string out = Console([&] { VyxLog("%s", marker.c_str()); });
+    const std::string written = FileText().substr(before);
+    EXPECT_EQ(out.find(marker) != std::string::npos, c.console) << c.level;
+    EXPECT_EQ(written.find(marker) != std::string::npos, c.file) << c.level;
+    if (c.console) {
+      EXPECT_TRUE(std::regex_search(out, prefix)) << out;
+    }
+    if (c.file) {
+      EXPECT_TRUE(std::regex_search(written, prefix)) << written;
+    }
+  }
+  g_debugLevel = 7;
+  const std::string out = Console([] { VyxLog("dropped\n"); });
+  EXPECT_NE(out.find("\tWrong VYX debug level\n"), std::string::npos);
+  EXPECT_EQ(out.find("dropped"), std::string::npos);
+
+  CloseServiceLog();
+  EXPECT_EQ(WriteServiceLog("after close\n"), -1);
+  g_debugLevel = 2;
+  EXPECT_NE(Console([] { VyxLog("still on the console\n"); }).find("still on the console"), std::string::npos);
+}
+
+TEST_F(ServiceLog, OpeningKeepsAtMostTenFiles) {
+  std::filesystem::create_directories(LogFolder());
+  for (int i = 0; i < 10; ++i) std::ofstream(LogFolder() / ("2020-01-0" + std::to_string(i) + "_00_00_00.txt"));
+  std::ofstream(LogFolder() / "old.txt");
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  EXPECT_FALSE(std::filesystem::exists(LogFolder() / "2020-01-00_00_00_00.txt"));
+  EXPECT_TRUE(std::filesystem::exists(LogFolder() / "2020-01-01_00_00_00.txt"));
+  EXPECT_TRUE(std::filesystem::exists(LogFolder() / "old.txt"));
+  int logs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(LogFolder())) logs += e.path().filename().string()[0] == '2';
+  EXPECT_EQ(logs, 10);
+}
+
+TEST(InstallFolder, GivesTheFilesTheServiceWritesUnderIt) {
+  testing_support::ScopedHostRoot root;
+  EXPECT_EQ(InstallDir(), L"C:\\Program Files\\Arven\\Palvenor\\");
+  wchar_t small[8];
+  GetInstallDir(small, 8);
+  EXPECT_STREQ(small, L"C:\\Prog");
+  std::filesystem::create_directories(InstallPath(L"\\Config"));
+  WriteConfigValue(L"Systeminfo", L"MODEMVERSION", L"N/A");
+  wchar_t value[32];
+  GetPrivateProfileStringW(L"Systeminfo", L"MODEMVERSION", L"", value, 32,
+                           (InstallDir() + L"\\Config\\config.ini").c_str());
+  EXPECT_STREQ(value, L"N/A");
+  { std::ofstream(MbimResponseLogPath()) << "answer"; }
+  ClearMbimResponseLog();
+  EXPECT_TRUE(std::filesystem::exists(MbimResponseLogPath()));
+  EXPECT_EQ(std::filesystem::file_size(MbimResponseLogPath()), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The simulated module's MBIM function without its pty: the OPEN/CLOSE
+// life, the payload layouts its extension services insist on, and the
+// ordered faults on completions. Its AT tunnel runs against any AT
+// interpreter; here a stub that records what it was asked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "mbim/extension_services.h"
+#include "mbim/mbim_function.h"
+#include "mbn/mbim_status.h"
+
+namespace {
+
+using mbim::Bytes;
+using mbim::Message;
+
+class StubAt : public sim::AtResponder {
+ public:
+  std::string Answer(std::string_view text) override {
+    asked = std::string(text);
+    return "\r\nOK\r\n";
+  }
+  std::string asked;
+};
+
+Bytes Words(std::initializer_list<std::uint32_t> words) {
+  Bytes out;
+  mbim::ByteWriter w(out);
+  for (auto v : words) w.U32(v);
+  return out;
+}
+
+Bytes Tunnel(const std::string& text) {
+  Bytes b(1024, 0);
+  std::memcpy(b.data(), text.data(), text.size());
+  return b;
+}
+
+Bytes DipcItem(const std::string& name, std::uint32_t value, bool terminate = true) {
+  Bytes b(32, 0);
+  std::memcpy(b.data(), name.data(), std::min<std::size_t>(name.size(), 28));
+  if (!terminate) std::memset(b.data(), 'x', 28);
+  mbim::ByteWriter(b).PatchU32(28, value);
+  return b;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+class MbimFunction : public ::testing::Test {
+ protected:
+  std::vector<sim::MbimFunction::Output> Send(const Message& m) { return function_.Receive(m); }
+  // The status of one command's completion.
+  std::uint32_t Status(const mbim::Uuid& service, std::uint32_t cid, mbim::CommandType type, Bytes info) {
+    auto out = Send(Message::Command(++tid_, service, cid, type, std::move(info)));
+    EXPECT_EQ(out.size(), 1u);
+    if (out.empty()) return 0xFFFFFFFF;
+    EXPECT_EQ(out[0].message.type, mbim::kCommandDone);
+    EXPECT_EQ(out[0].message.transactionId, tid_);
+    return out[0].message.status;
+  }
+  void Open() { ASSERT_EQ(Send(Message::Open(++tid_, 4096)).at(0).message.type, mbim::kOpenDone); }
+
+  StubAt at_;
+  sim::ModuleState module_ = sim::ModuleState::Default();
+  sim::MbimModemState state_;
+  sim::MbimFunction function_{at_, module_, state_};
+  std::uint32_t tid_ = 0;
+};
+
+TEST_F(MbimFunction, TakesCommandsOnlyBetweenOpenAndClose) {
+  auto out = Send(Message::Command(1, mbim::kBasicConnect, mbim::kCidRadioState, mbim::kQuery, {}));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].message.type, mbim::kFunctionErrorMsg);
+  EXPECT_EQ(out[0].message.errorStatus, mbim::kErrorNotOpened);
+  EXPECT_FALSE(function_.Indication(mbim::kCidRadioState));
+  Open();
+  EXPECT_EQ(Status(mbim::kBasicConnect, mbim::kCidRadioState, mbim::kQuery, {}), mbim::kStatusSuccess);
+  EXPECT_TRUE(function_.Indication(mbim::kCidRegisterState));
+  EXPECT_EQ(Send(Message::Close(9)).at(0).message.type, mbim::kCloseDone);
+  EXPECT_EQ(Send(Message::Close(10)).at(0).message.errorStatus, mbim::kErrorNotOpened);
+}
+
+TEST_F(MbimFunction, ExtensionPayloadsMustKeepTheirLayout) {
+  Open();
+  using sim::kAtTunnelService, sim::kTracePortService, sim::kUsbProfileService, sim::kFirmwareUpdateService,
+      sim::kToolsService;
+  Bytes tunnelGarbage = Tunnel("AT\r");
+  tunnelGarbage[700] = 1;
+  Bytes full(1024, 'A');
+  struct Case {
+    const char* what;
+    mbim::Uuid service;
+    std::uint32_t cid;
+    mbim::CommandType type;
+    Bytes info;
+    std::uint32_t status;
+  };
+  const std::uint32_t ok = mbim::kStatusSuccess, bad = mbim::kStatusInvalidParameters,
+                      unsupported = mbim::kStatusNoDeviceSupport;
+  const std::vector<Case> cases = {
+      {"tunnel text", kAtTunnelService, 1, mbim::kSet, Tunnel("AT\r"), ok},
+      {"tunnel 512 bytes, no terminator", kAtTunnelService, 1, mbim::kSet, Cat({Bytes(512, 'A'), Bytes(512, 0)}), ok},
+      {"tunnel short payload", kAtTunnelService, 1, mbim::kSet, Bytes(1023, 0), bad},
+      {"tunnel bytes after the text", kAtTunnelService, 1, mbim::kSet, tunnelGarbage, bad},
+      {"tunnel text beyond 512 bytes", kAtTunnelService, 1, mbim::kSet, full, bad},
+      {"tunnel empty text", kAtTunnelService, 1, mbim::kSet, Bytes(1024, 0), bad},
+      {"tunnel query", kAtTunnelService, 1, mbim::kQuery, Tunnel("AT\r"), unsupported},
+      {"trace on", kTracePortService, 1, mbim::kSet, Words({2, 1}), ok},
+      {"trace status 2", kTracePortService, 1, mbim::kSet, Words({2, 2}), bad},
+      {"trace no port", kTracePortService, 1, mbim::kSet, Words({0, 1}), bad},
+      {"trace unknown port", kTracePortService, 1, mbim::kSet, Words({512, 1}), bad},
+      {"trace short", kTracePortService, 1, mbim::kSet, Words({2}), bad},
+      {"trace other CID", kTracePortService, 2, mbim::kSet, Words({2, 1}), unsupported},
+      {"usb on", kUsbProfileService, 1, mbim::kSet, Words({8, 1}), ok},
+      {"boot mode 3", kFirmwareUpdateService, 1, mbim::kSet, Words({3, 10}), ok},
+      {"boot mode 2", kFirmwareUpdateService, 1, mbim::kSet, Words({2, 10}), bad},
+      {"dual IPC of 1", kToolsService, 2, mbim::kSet, Cat({Words({1}), DipcItem("md_at_interface", 1)}), ok},
+      {"dual IPC of 0", kToolsService, 2, mbim::kSet, Words({0}), ok},
+      {"dual IPC of 7", kToolsService, 2, mbim::kSet, Cat({Words({7}), Bytes(7 * 32, 0)}), bad},
+      {"dual IPC length", kToolsService, 2, mbim::kSet, Cat({Words({1}), DipcItem("md_at_interface", 1), Bytes(3)}),
+       bad},
+      {"dual IPC name", kToolsService, 2, mbim::kSet, Cat({Words({1}), DipcItem("md_at_port", 1)}), bad},
+      {"dual IPC unterminated", kToolsService, 2, mbim::kSet, Cat({Words({1}), DipcItem("", 1, false)}), bad},
+      {"time", kToolsService, 1, mbim::kSet, Words({2024, 2, 29, 23, 59, 59}), ok},
+      {"time Feb 30", kToolsService, 1, mbim::kSet, Words({2024, 2, 30, 0, 0, 0}), bad},
+      {"time query with payload", kToolsService, 1, mbim::kQuery, Words({1}), bad},
+      {"trace level", kToolsService, 8, mbim::kSet, Words({15, 4}), ok},
+      {"trace level command 16", kToolsService, 8, mbim::kSet, Words({16, 4}), bad},
+      {"unknown service", *mbim::ParseUuid("11111111-2222-3333-4444-555555555555"), 1, mbim::kSet, {}, unsupported},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Status(c.service, c.cid, c.type, c.info), c.status) << c.what;
+  EXPECT_EQ(at_.asked, std::string(512, 'A'));
+  EXPECT_EQ(state_.debugPorts, 2u);
+  EXPECT_EQ(state_.usbProfile, 8u);
+  EXPECT_EQ(state_.bootMode, 3u);
+  EXPECT_EQ(state_.dualIpcCount, 0u);
+  EXPECT_EQ(state_.traceLevels[15], 4u);
+}
+
+TEST_F(MbimFunction, OrderedFaultsApplyToTheirTargetOnly) {
+  Open();
+  function_.faults().For("attunnel").dropCount = 1;
+  function_.faults().For("tools").failStatus = 0x12;
+  function_.faults().For("tools").failCount = 1;
+  function_.faults().For("basic").delayMs = 250;
+  EXPECT_TRUE(Send(Message::Command(50, sim::kAtTunnelService, 1, mbim::kSet, Tunnel("AT\r"))).empty());
+  EXPECT_EQ(Status(sim::kAtTunnelService, 1, mbim::kSet, Tunnel("AT\r")), mbim::kStatusSuccess);
+  EXPECT_EQ(Status(sim::kToolsService, 1, mbim::kQuery, {}), 0x12u);
+  EXPECT_EQ(Status(sim::kToolsService, 1, mbim::kQuery, {}), mbim::kStatusSuccess);
+  auto out = Send(Message::Command(60, mbim::kBasicConnect, mbim::kCidRadioState, mbim::kQuery, {}));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].delay.count(), 250);
+  EXPECT_EQ(function_.lastCommand(), "a289cc33-bcbb-8b4f-b6b0-133ec2aae6df 3 query -");
+}
+
+}  // namespace
