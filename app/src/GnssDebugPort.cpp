@@ -1,0 +1,105 @@
+// The PCIe module's GNSS test port: whether it is visible, and switching it on
+// and off through the service program's "debugport" command line.
+#include <string>
+
+#include "DeviceScan.h"
+#include "WorkerWait.h"
+#include "app/AppLog.h"
+#include "app/ComThread_Process.h"
+#include "app/ModuleDeviceIds.h"
+#include "app/ProcessRunner.h"
+#include "win32/module.h"
+#include "win32/systime.h"
+
+namespace {
+
+constexpr const char* kServiceProgram = "PalvenorService.exe";
+constexpr const char* kDebugPortOn = "PalvenorService.exe debugport on 0 GNSSTEST Port";
+constexpr const char* kDebugPortOff = "PalvenorService.exe debugport off 0 GNSSTEST Port";
+constexpr DWORD kPortAppearTimeout = 5000;
+constexpr DWORD kPortLookPause = 50;
+constexpr DWORD kAfterOnPause = 500;
+constexpr DWORD kAfterOffPause = 60;
+
+struct ModuleDevices {
+  bool listed = false;  // the devices could be read
+  bool pcieModule = false;
+  bool gnssPort = false;
+};
+
+bool IsGnssPort(const device_scan::Device& device) {
+  if (device.upperId.Find(kModulePortsUsbVendorId) < 0) return false;
+  CStringW upperName = device.friendlyName;
+  upperName.MakeUpper();
+  return upperName.Find(kGnssPortNameMark) >= 0;
+}
+
+ModuleDevices ScanModule(bool gnssOnly) {
+  ModuleDevices found;
+  const auto result = device_scan::ForEachPresentDevice([&](const device_scan::Device& device) {
+    if (!gnssOnly && device.upperId.Find(kPcieModuleVendorId) >= 0 && device.upperId.Find(kPcieModuleDeviceId) >= 0)
+      found.pcieModule = true;
+    if (IsGnssPort(device)) {
+      found.gnssPort = true;
+      return false;
+    }
+    return true;
+  });
+  found.listed = result == device_scan::ScanResult::kDone || result == device_scan::ScanResult::kStopped;
+  return found;
+}
+
+// The service program ships beside the workbench; it is started from the
+// program folder by its full path, never looked up elsewhere.
+std::string ServiceProgramPath() {
+  char buffer[MAX_PATH * 4] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  std::string path(buffer, n < sizeof buffer ? n : 0);
+  const std::size_t cut = path.rfind('\\');
+  return (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + kServiceProgram;
+}
+
+}  // namespace
+
+bool ComThread_Process::NeedGnssDebugPort() {
+  const ModuleDevices d = ScanModule(false);
+  return d.listed && d.pcieModule && !d.gnssPort;
+}
+
+bool ComThread_Process::HasPcieGnssPort() {
+  const ModuleDevices d = ScanModule(false);
+  return d.listed && d.pcieModule && d.gnssPort;
+}
+
+bool ComThread_Process::FindGnssPort() {
+  const ModuleDevices d = ScanModule(true);
+  return d.listed && d.gnssPort;
+}
+
+bool ComThread_Process::SwitchGnssDebugPort(int on) {
+  CAppLog* log = CAppLog::GetInstance();
+  CProcessRunner runner;
+  if (on == 1) {
+    log->WriteA(3, kDebugPortOn);
+    runner.Start(ServiceProgramPath(), kDebugPortOn, "");
+    runner.WaitForExit();
+    if (runner.StartFailed()) return false;
+    worker_wait::TickSpan span;
+    bool found = false;
+    for (;;) {
+      if (FindGnssPort()) {
+        found = true;
+        break;
+      }
+      if (span.Elapsed() > kPortAppearTimeout) break;
+      Sleep(kPortLookPause);
+    }
+    Sleep(kAfterOnPause);
+    return found;
+  }
+  log->WriteA(3, kDebugPortOff);
+  runner.Start(ServiceProgramPath(), kDebugPortOff, "");
+  Sleep(kAfterOffPause);
+  runner.WaitForExit();
+  return !runner.StartFailed();
+}

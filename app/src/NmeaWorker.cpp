@@ -1,0 +1,45 @@
+// T4, the NMEA worker: parses the NMEA text that the GNSS-port worker gathered
+// and hands it to the GNSS information page while that page is shown.
+#include <cstdint>
+#include <memory>
+
+#include "app/AppMessages.h"
+#include "app/AtResultDispatcher.h"
+#include "app/ComThread_Process.h"
+#include "win32/systime.h"
+
+namespace {
+
+constexpr DWORD kClosedPortWait = 300;
+constexpr DWORD kEmptyQueueWait = 80;
+
+}  // namespace
+
+DWORD WINAPI ComThread_Process::NmeaWorker(LPVOID engine) {
+  auto* self = static_cast<ComThread_Process*>(engine);
+  self->RunNmeaWorker();
+  self->nmeaQueue_.Clear();
+  self->ClearStopFlag(kNmeaWorker);
+  return 0;
+}
+
+void ComThread_Process::RunNmeaWorker() {
+  // The parser state is large; one per worker, zeroed for every chunk.
+  auto parser = std::make_unique<NmeaSentenceParser>();
+  while (!StopRequested(kNmeaWorker)) {
+    if (!gnssPort_.IsOpen()) {
+      nmeaQueue_.Clear();
+      Sleep(kClosedPortWait);
+      continue;
+    }
+    CAtRequestItem item;
+    if (!nmeaQueue_.PopFront(item)) {
+      nmeaQueue_.WaitForItem(kEmptyQueueWait);
+      continue;
+    }
+    parser->Reset();
+    for (const char c : item.m_strText1.str()) parser->FeedByte(static_cast<std::uint8_t>(c));
+    if (CAtResultDispatcher::GetInstance()->GetCurrentPageId() != kGnssInfoPageId) continue;
+    if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
+  }
+}
