@@ -1,0 +1,94 @@
+// Device contexts over cairo: objects selected and deleted (a selected
+// object outlives its deletion until it is deselected), saved states and
+// clipping, DrawText measuring and alignment, and the GDI+ subset's pies.
+#include <gtest/gtest.h>
+
+#include "gdiplus/gdiplus.h"
+#include "sanitizer_suppressions.h"
+#include "skin_dir.h"
+
+namespace {
+
+TEST(Gdi, DeletingASelectedObjectWaitsUntilItIsDeselected) {
+  duilib_test::Canvas canvas(20, 20);
+  HDC dc = canvas.dc();
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(dc, red);
+  ASSERT_NE(old, nullptr);
+  EXPECT_TRUE(DeleteObject(red));  // still selected: kept
+  Rectangle(dc, 0, 0, 10, 10);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  SelectObject(dc, old);  // now it goes
+  EXPECT_FALSE(DeleteObject(red));
+  EXPECT_EQ(SelectObject(dc, red), nullptr);  // a freed handle is refused
+  EXPECT_EQ(SelectObject(dc, reinterpret_cast<HGDIOBJ>(0x1234)), nullptr);
+}
+
+TEST(Gdi, SavedStatesRestoreColoursObjectsAndClip) {
+  duilib_test::Canvas canvas(40, 40);
+  HDC dc = canvas.dc();
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 40, 40};
+  int level = SaveDC(dc);
+  SetTextColor(dc, RGB(1, 2, 3));
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 10);
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255));
+  EXPECT_NE(GetPixel(dc, 20, 20), RGB(0, 0, 255));
+  ASSERT_TRUE(RestoreDC(dc, level));
+  EXPECT_EQ(GetTextColor(dc), 0u);
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 40);
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 0, 255));
+  EXPECT_FALSE(RestoreDC(dc, level));  // already popped
+  DeleteObject(blue);
+}
+
+TEST(Gdi, DrawTextMeasuresAlignsAndEllipsises) {
+  duilib_test::Canvas canvas(200, 60);
+  HDC dc = canvas.dc();
+  RECT calc{0, 0, 0, 0};
+  int h = DrawTextW(dc, L"Hello", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_GT(calc.right, 20);
+  EXPECT_EQ(calc.bottom, h);
+  RECT wrap{0, 0, 40, 0};
+  DrawTextW(dc, L"one two three four", -1, &wrap, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_GT(wrap.bottom, 2 * h - 2);
+  EXPECT_LE(wrap.right, 40);
+  // Right-aligned text leaves the left part blank.
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  RECT line{0, 0, 200, 20};
+  DrawTextW(dc, L"X", -1, &line, DT_SINGLELINE | DT_RIGHT | DT_VCENTER);
+  int litLeft = 0, litRight = 0;
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 20; ++y) (x < 150 ? litLeft : litRight) += GetPixel(dc, x, y) != 0;
+  EXPECT_EQ(litLeft, 0);
+  EXPECT_GT(litRight, 0);
+  // An ellipsised line stays inside its rectangle.
+  RECT narrow{0, 30, 30, 50};
+  DrawTextW(dc, L"a rather long text", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  for (int x = 31; x < 200; ++x)
+    for (int y = 30; y < 50; ++y) ASSERT_EQ(GetPixel(dc, x, y), 0u) << x << "," << y;
+}
+
+TEST(GdiPlus, PieSlicesFollowTheAnglesClockwiseFromTheXAxis) {
+  duilib_test::Canvas canvas(100, 100);
+  Gdiplus::Graphics g(canvas.dc());
+  g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  Gdiplus::SolidBrush first(Gdiplus::Color(0xFF3F96F5)), second(Gdiplus::Color(0xFFFF5A01));
+  g.FillPie(&first, 0, 0, 100, 100, 0.0f, 180.0f);
+  g.FillPie(&second, 0, 0, 100, 100, 180.0f, 180.0f);
+  EXPECT_EQ(canvas.Pixel(50, 80), 0x3F96F5u);  // below the centre: 0..180 degrees
+  EXPECT_EQ(canvas.Pixel(50, 20), 0xFF5A01u);
+  EXPECT_EQ(canvas.Pixel(2, 2), 0u);  // outside the circle
+  Gdiplus::SolidBrush shade(Gdiplus::Color(0x64, 0x64, 0x64, 0x64));
+  g.FillEllipse(&shade, 200, 200, 10, 10);  // off the surface: no harm
+  EXPECT_EQ(g.FillPie(nullptr, 0, 0, 10, 10, 0.0f, 10.0f), Gdiplus::InvalidParameter);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The kit in a real window on the headless display: a skin window built by
+// WindowImplBase and painted to PNG, clicks and text injected as input,
+// per-control timers, asynchronous notifications from a worker thread, and
+// the combo's drop-down list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "skin_dir.h"
+#include "win32/display.h"
+#include "win32/messages.h"
+#include "win32/window.h"
+
+using namespace DuiLib;
+
+namespace {
+
+const char* kSkin =
+    "<Window size=\"320,240\">\n"
+    "  <Font id=\"5\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>\n"
+    "  <VerticalLayout name=\"root\" bkcolor=\"#FF202020\" inset=\"10,10,10,10\" childpadding=\"6\">\n"
+    "    <Button name=\"ok\" height=\"30\" text=\"OK\" bkcolor=\"#FF00A2E8\"/>\n"
+    "    <Edit name=\"edit\" height=\"26\" bkcolor=\"#FF333333\"/>\n"
+    "    <Combo name=\"combo\" height=\"26\" bkcolor=\"#FF333333\" dropboxsize=\"0,200\">\n"
+    "      <ListLabelElement text=\"first\" height=\"24\"/>\n"
+    "      <ListLabelElement text=\"second\" height=\"24\"/>\n"
+    "    </Combo>\n"
+    "    <Control name=\"rest\" bkcolor=\"#FF339900\"/>\n"
+    "  </VerticalLayout>\n"
+    "</Window>\n";
+
+class SkinWindow : public WindowImplBase {
+ public:
+  std::vector<std::wstring> seen;
+  std::vector<TNotifyUI> msgs;
+  bool initSawButton = false;
+  std::thread::id notifyThread;
+
+  LPCTSTR GetWindowClassName() const override { return L"KitTestWindow"; }
+  CDuiString GetSkinFolder() override { return L""; }
+  CDuiString GetSkinFile() override { return L"window.xml"; }
+  void InitWindow() override { initSawButton = m_pm.FindControl(L"ok") != nullptr; }
+  void Notify(TNotifyUI& msg) override {
+    if (msg.sType == L"setfocus" || msg.sType == L"killfocus") return;
+    seen.push_back(msg.sType.str() + L":" + (msg.pSender ? msg.pSender->GetName().str() : L""));
+    msgs.push_back(msg);
+    notifyThread = std::this_thread::get_id();
+    WindowImplBase::Notify(msg);
+  }
+  int Count(const std::wstring& s) const { return static_cast<int>(std::count(seen.begin(), seen.end(), s)); }
+  CPaintManagerUI& pm() { return m_pm; }
+};
+
+bool Pump(const std::function<bool()>& done, int timeoutMs = 3000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+POINT Centre(CControlUI* c) {
+  RECT r = c->GetPos();
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { win32::display::UseHeadless(); }
+  void SetUp() override {
+    skin.Write("window.xml", kSkin);
+    HWND hwnd = window.Create(nullptr, L"kit test", WS_POPUP | WS_VISIBLE, 0, 0, 0, 320, 240);
+    ASSERT_NE(hwnd, nullptr);
+    ASSERT_TRUE(Pump([&] { return window.pm().GetRoot() && window.pm().GetRoot()->GetWidth() == 320; }));
+  }
+  void TearDown() override {
+    if (window.GetHWND()) DestroyWindow(window.GetHWND());
+    Pump([] { return false; }, 20);
+  }
+  void ClickAt(POINT pt) {
+    ASSERT_TRUE(win32::display::InjectMouse(window.GetHWND(), pt.x, pt.y, win32::display::MouseAction::LeftClick));
+  }
+  duilib_test::SkinDir skin;
+  SkinWindow window;
+};
+
+TEST_F(WindowTest, SkinIsBuiltBeforeInitWindowAndPaintsToPng) {
+  EXPECT_TRUE(window.initSawButton);
+  EXPECT_EQ(window.Count(L"windowinit:root"), 1);
+  std::string png = (skin.path() / "shot.png").string();
+  ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
+  if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
+    std::filesystem::copy_file(png, std::string(keep) + "/headless_window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](POINT p) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    return *reinterpret_cast<const uint32_t*>(d + p.y * cairo_image_surface_get_stride(s) + p.x * 4) & 0xFFFFFF;
+  };
+  EXPECT_EQ(pixel(POINT{3, 3}), 0x202020u);
+  EXPECT_EQ(pixel(POINT{14, 14}), 0x00A2E8u);
+  EXPECT_EQ(pixel(Centre(window.pm().FindControl(L"rest"))), 0x339900u);
+  cairo_surface_destroy(s);
+}
+
+TEST_F(WindowTest, InjectedClickAndTextReachTheControls) {
+  ClickAt(Centre(window.pm().FindControl(L"ok")));
+  ASSERT_TRUE(Pump([&] { return window.Count(L"click:ok") == 1; }));
+  EXPECT_EQ(window.notifyThread, std::this_thread::get_id());
+  ClickAt(Centre(window.pm().FindControl(L"edit")));
+  ASSERT_TRUE(Pump([&] { return window.pm().GetFocus() == window.pm().FindControl(L"edit"); }));
+  ASSERT_TRUE(win32::display::InjectText(L"AT+CGMR"));
+  ASSERT_TRUE(Pump([&] { return window.pm().FindControl(L"edit")->GetText() == L"AT+CGMR"; }));
+}
+
+TEST_F(WindowTest, ControlTimersArriveAsTimerNotificationsUntilKilled) {
+  CControlUI* root = window.pm().GetRoot();
+  ASSERT_TRUE(window.pm().SetTimer(root, 999, 5));
+  ASSERT_TRUE(Pump([&] { return window.Count(L"timer:root") >= 3; }));
+  for (const TNotifyUI& m : window.msgs) {
+    if (m.sType == L"timer") {
+      EXPECT_EQ(m.wParam, 999u);
+    }
+  }
+  ASSERT_TRUE(window.pm().KillTimer(root, 999));
+  int count = window.Count(L"timer:root");
+  Pump([] { return false; }, 60);
+  EXPECT_EQ(window.Count(L"timer:root"), count);
+}
+
+TEST_F(WindowTest, AsyncNotificationsFromAWorkerArriveOnTheWindowThreadInOrder) {
+  CControlUI* root = window.pm().GetRoot();
+  constexpr int kCount = 300;
+  std::thread worker([&] {
+    for (int i = 0; i < kCount; ++i) window.pm().SendNotify(root, L"pageshow", 102, i, true);
+  });
+  bool done = Pump([&] { return window.Count(L"pageshow:root") == kCount; }, 5000);
+  worker.join();
+  ASSERT_TRUE(done);
+  LPARAM expect = 0;
+  for (const TNotifyUI& m : window.msgs) {
+    if (m.sType == L"pageshow") {
+      EXPECT_EQ(m.lParam, expect++);
+    }
+  }
+  EXPECT_EQ(window.notifyThread, std::this_thread::get_id());
+}
+
+TEST_F(WindowTest, ComboListOpensAfterPreDropDownAndSelectsOnlyOnChange) {
+  auto* combo = static_cast<CComboUI*>(window.pm().FindControl(L"combo"));
+  ClickAt(Centre(combo));
+  ASSERT_TRUE(Pump([&] { return combo->IsDropped(); }));
+  ASSERT_GE(window.seen.size(), 2u);
+  auto pre = std::find(window.seen.begin(), window.seen.end(), L"predropdown:combo");
+  auto drop = std::find(window.seen.begin(), window.seen.end(), L"dropdown:combo");
+  ASSERT_NE(pre, window.seen.end());
+  EXPECT_LT(pre, drop);
+  // The list window lies under the combo: its second item is 24 + 12 pixels down.
+  HWND list = FindWindowW(L"ComboDropWnd", nullptr);
+  ASSERT_NE(list, window.GetHWND());
+  ASSERT_TRUE(win32::display::InjectMouse(list, 20, 1 + 24 + 12, win32::display::MouseAction::LeftClick));
+  ASSERT_TRUE(Pump([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(combo->GetText(), L"second");
+  EXPECT_EQ(window.Count(L"itemselect:combo"), 1);
+  // The same item again: the list closes, nothing is raised.
+  ClickAt(Centre(combo));
+  ASSERT_TRUE(Pump([&] { return combo->IsDropped(); }));
+  list = FindWindowW(L"ComboDropWnd", nullptr);
+  ASSERT_TRUE(win32::display::InjectMouse(list, 20, 1 + 24 + 12, win32::display::MouseAction::LeftClick));
+  ASSERT_TRUE(Pump([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(window.Count(L"itemselect:combo"), 1);
+  EXPECT_EQ(combo->GetItemAt(0)->GetManager(), &window.pm());
+}
+
+}  // namespace
