@@ -12,6 +12,7 @@
 #include <functional>
 #include <thread>
 
+#include "backend_skin.h"
 #include "skin_dir.h"
 #include "win32/display.h"
 #include "win32/messages.h"
@@ -115,6 +116,40 @@ TEST_F(WindowTest, SkinIsBuiltBeforeInitWindowAndPaintsToPng) {
   EXPECT_EQ(pixel(POINT{14, 14}), 0x00A2E8u);
   EXPECT_EQ(pixel(Centre(window.pm().FindControl(L"rest"))), 0x339900u);
   cairo_surface_destroy(s);
+}
+
+// The skin the X11 test draws under Xvfb, drawn here headless: the two
+// pictures show the same controls in the same places.
+TEST(HeadlessBackend, DrawsTheSkinTheX11TestDraws) {
+  win32::display::UseHeadless();
+  duilib_test::SkinDir skin;
+  skin.Write("backend.xml", duilib_test::kBackendSkin);
+  struct BackendWindow : WindowImplBase {
+    LPCTSTR GetWindowClassName() const override { return L"KitBackendWindow"; }
+    CDuiString GetSkinFolder() override { return L""; }
+    CDuiString GetSkinFile() override { return L"backend.xml"; }
+    CPaintManagerUI& pm() { return m_pm; }
+  } window;
+  ASSERT_NE(window.Create(nullptr, L"kit backend test", WS_POPUP | WS_VISIBLE, 0, 40, 40, 300, 200), nullptr);
+  ASSERT_TRUE(Pump([&] { return window.pm().GetRoot() && window.pm().GetRoot()->GetWidth() == 300; }));
+  std::string png = (skin.path() / "backend.png").string();
+  ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
+  if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
+    std::filesystem::copy_file(png, std::string(keep) + "/headless_backend_skin.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  auto pixel = [&](POINT p) {
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    return *reinterpret_cast<const uint32_t*>(d + p.y * cairo_image_surface_get_stride(s) + p.x * 4) & 0xFFFFFF;
+  };
+  const POINT ok = Centre(window.pm().FindControl(L"ok"));
+  EXPECT_EQ(pixel(POINT{3, 3}), 0x202020u);
+  EXPECT_EQ(pixel(POINT{ok.x, ok.y - 10}), 0x00A2E8u);
+  EXPECT_EQ(pixel(Centre(window.pm().FindControl(L"rest"))), 0x339900u);
+  cairo_surface_destroy(s);
+  DestroyWindow(window.GetHWND());
+  Pump([] { return false; }, 20);
 }
 
 TEST_F(WindowTest, InjectedClickAndTextReachTheControls) {

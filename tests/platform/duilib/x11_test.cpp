@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "backend_skin.h"
 #include "skin_dir.h"
 #include "win32/display.h"
 #include "win32/messages.h"
@@ -26,14 +27,7 @@ using namespace DuiLib;
 
 namespace {
 
-const char* kSkin =
-    "<Window size=\"300,200\">\n"
-    "  <VerticalLayout name=\"root\" bkcolor=\"#FF202020\" inset=\"10,10,10,10\" childpadding=\"10\">\n"
-    "    <Button name=\"ok\" height=\"40\" text=\"OK\" bkcolor=\"#FF00A2E8\" textcolor=\"#FFFFFFFF\"/>\n"
-    "    <Label name=\"label\" height=\"30\" text=\"status\" textcolor=\"#FFAAAAAA\"/>\n"
-    "    <Control name=\"rest\" bkcolor=\"#FF339900\"/>\n"
-    "  </VerticalLayout>\n"
-    "</Window>\n";
+const char* const kSkin = duilib_test::kBackendSkin;
 
 class ClickWindow : public WindowImplBase {
  public:
@@ -192,6 +186,7 @@ TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
   RECT rest = window.pm().FindControl(L"rest")->GetPos();
   const POINT samples[] = {{3, 3}, {x, y - 10}, {(rest.left + rest.right) / 2, (rest.top + rest.bottom) / 2}};
   for (const POINT& p : samples) EXPECT_EQ(PngPixel(screen, p.x, p.y), PngPixel(surface, p.x, p.y));
+  EXPECT_EQ(PngPixel(screen, samples[1].x, samples[1].y), 0x00A2E8u);
   EXPECT_EQ(PngPixel(screen, samples[2].x, samples[2].y), 0x339900u);
   XCloseDisplay(dpy);
   DestroyWindow(window.GetHWND());
