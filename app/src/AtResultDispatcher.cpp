@@ -9,25 +9,39 @@ CAtResultDispatcher* CAtResultDispatcher::GetInstance() {
   return instance;
 }
 
+void CAtResultDispatcher::RegisterPage(int pageId, IRoutedPage* page) {
+  std::lock_guard<std::mutex> guard(routeLock_);
+  if (page)
+    pages_[pageId] = page;
+  else
+    pages_.erase(pageId);
+}
+
+IRoutedPage* CAtResultDispatcher::FindPageLocked(int pageId) const {
+  const auto it = pages_.find(pageId);
+  return it == pages_.end() ? nullptr : it->second;
+}
+
 void CAtResultDispatcher::Route(CAtRequestItem item) {
   {
-    std::lock_guard<std::mutex> guard(pendingLock_);
+    std::lock_guard<std::mutex> guard(routeLock_);
     pendingPages_.insert(item.m_nPageId);
+    if (item.m_nPageId != kAtConsolePageId)
+      if (IRoutedPage* page = FindPageLocked(item.m_nPageId)) page->OnRoutedReply(item);
   }
   if (item.m_nPageId == kAtConsolePageId) {
     const HWND owner = owner_.load();
     auto* copy = new CAtRequestItem(std::move(item));
     if (!owner || !PostMessageW(owner, UM_AT_CONSOLE_REPLY, reinterpret_cast<WPARAM>(copy), 0)) delete copy;
   }
-  // The pages' reply handlers join here as the pages are built.
 }
 
 void CAtResultDispatcher::FlushPageShow() {
-  std::set<int> pending;
-  {
-    std::lock_guard<std::mutex> guard(pendingLock_);
-    if (pendingPages_.empty()) return;
-    pending.swap(pendingPages_);
+  std::lock_guard<std::mutex> guard(routeLock_);
+  if (pendingPages_.empty()) return;
+  for (const int pageId : pendingPages_) {  // ascending
+    if (pageId == kAtConsolePageId) continue;
+    if (IRoutedPage* page = FindPageLocked(pageId)) page->PostPageShow();
   }
-  // The pages' "pageshow" payloads join here as the pages are built.
+  pendingPages_.clear();
 }

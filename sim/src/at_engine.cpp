@@ -48,7 +48,14 @@ void AtEngine::CompleteLine(std::vector<Output>& out) {
   }
   const std::string_view command = Trim(line);
   if (command.empty()) return;  // an empty line gets no answer
+  received_.emplace_back(command);
   out.push_back({Output::kReply, Execute(command)});
+}
+
+std::vector<std::string> AtEngine::TakeReceivedCommands() {
+  std::vector<std::string> taken;
+  taken.swap(received_);
+  return taken;
 }
 
 std::string AtEngine::Execute(std::string_view line) {

@@ -68,6 +68,15 @@ void RegisterOrders(OrderTable& table, Simulator& s) {
     if (!a.words.empty()) return reply("error usage: reboot");
     s.Reboot([reply](const std::string& error) { reply(Verdict(error)); });
   });
+  table.Register("log", [&s](const OrderArgs& a, const OrderReply& reply) {
+    // The commands the port ran, oldest first, each after a tab.
+    if (a.words.size() != 1) return reply("error usage: log <port>");
+    SimPort* port = s.FindPort(a.words[0]);
+    if (!port) return reply("error unknown port " + a.words[0]);
+    std::string line = "ok";
+    for (const std::string& command : port->commandLog()) line += "\t" + command;
+    reply(line);
+  });
   table.Register("quit", [&s](const OrderArgs& a, const OrderReply& reply) {
     if (!a.words.empty()) return reply("error usage: quit");
     reply("ok");

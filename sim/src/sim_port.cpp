@@ -61,6 +61,10 @@ void SimPort::OnReadable() {
       output_.PushSplit(out.text, faults_.chunks, now + std::chrono::milliseconds(faults_.delayMs), kChunkGap);
     }
   }
+  for (std::string& command : engine_->TakeReceivedCommands()) {
+    commandLog_.push_back(std::move(command));
+    if (commandLog_.size() > kCommandLogLength) commandLog_.pop_front();
+  }
   Pump();
 }
 

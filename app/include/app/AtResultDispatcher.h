@@ -4,10 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "app/AtRequestItem.h"
+#include "app/RoutedPage.h"
 #include "win32/types.h"
 
 class CAtResultDispatcher {
@@ -15,12 +17,22 @@ class CAtResultDispatcher {
   // The one dispatcher, created on first use and kept until the process ends.
   static CAtResultDispatcher* GetInstance();
 
+  CAtResultDispatcher() = default;
+  CAtResultDispatcher(const CAtResultDispatcher&) = delete;
+  CAtResultDispatcher& operator=(const CAtResultDispatcher&) = delete;
+
   // Marks the item's page pending and passes the item to the page's reply
   // handler; an AT console item (page id 10000) goes to the owner window as
   // UM_AT_CONSOLE_REPLY.
   void Route(CAtRequestItem item);
-  // Sends a payload to every pending page and empties the pending set.
+  // Sends a payload to every pending page, in ascending page id order, and
+  // empties the pending set.
   void FlushPageShow();
+
+  // The pages that take replies, by page id (null removes the page). Once a
+  // page is removed, no handler of it runs any more, so a page can go away
+  // while the result pumps still run.
+  void RegisterPage(int pageId, IRoutedPage* page);
 
   // The page shown now: written by the main window, read by the NMEA worker.
   void SetCurrentPageId(int pageId) { currentPageId_.store(pageId); }
@@ -31,9 +43,15 @@ class CAtResultDispatcher {
   HWND GetOwnerWindow() const { return owner_.load(); }
 
  private:
-  // Both result pumps route and flush; the pending set is theirs together.
-  std::mutex pendingLock_;
+  IRoutedPage* FindPageLocked(int pageId) const;
+
+  // Both result pumps route and flush and may run together. One lock keeps
+  // the pending set, the reply handlers and the payload snapshots in step: a
+  // reply is applied and its page marked pending as one step, so a flush on
+  // the other pump never takes the mark before the values are in the slots.
+  std::mutex routeLock_;
   std::set<int> pendingPages_;
-  std::atomic<int> currentPageId_{0};
+  std::map<int, IRoutedPage*> pages_;
+  std::atomic<int> currentPageId_{-1};
   std::atomic<HWND> owner_{nullptr};
 };

@@ -31,6 +31,9 @@ class AtEngine {
 
   bool echo() const { return channel_.echo; }
 
+  // The command lines run since the last call, in order (for the "log" order).
+  std::vector<std::string> TakeReceivedCommands();
+
  private:
   void CompleteLine(std::vector<Output>& out);
   std::string Execute(std::string_view line);
@@ -40,6 +43,7 @@ class AtEngine {
   ChannelState channel_;
   std::string line_;
   bool overflow_ = false;
+  std::vector<std::string> received_;
 };
 
 }  // namespace sim

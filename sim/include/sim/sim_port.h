@@ -3,6 +3,7 @@
 // event loop.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,11 @@ class SimPort {
   const std::string& path() const { return pty_.slavePath(); }
   PortFaults& faults() { return faults_; }
 
+  // The last commands the port ran (at most kCommandLogLength), oldest
+  // first; kept across the port's sessions.
+  static constexpr std::size_t kCommandLogLength = 256;
+  const std::deque<std::string>& commandLog() const { return commandLog_; }
+
   // Output the module sends on its own (not a reply): not delayed or split,
   // but kept in order behind pending replies.
   void SendUnsolicited(std::string text);
@@ -60,6 +66,7 @@ class SimPort {
   PortOutput output_;
   PortFaults faults_;
   EventLoop::TimerId pumpTimer_ = 0;
+  std::deque<std::string> commandLog_;
 };
 
 }  // namespace sim

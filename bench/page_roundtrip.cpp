@@ -1,0 +1,179 @@
+// The road of one page request: from the push onto the main AT queue, through
+// the command engine's COM AT worker, the pty and the simulated module, back
+// through the result pump and the result dispatcher to the page's result
+// slot firing on the UI thread from a "pageshow" payload. Prints the median
+// and the 99th percentile of the round trip, then one summary line.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AtResultDispatcher.h"
+#include "app/ComThread_Process.h"
+#include "duilib/UIlib.h"
+#include "orvessa/PageDataSlot.h"
+#include "sim/sim_process.h"
+#include "win32/display.h"
+#include "win32/host.h"
+#include "win32/messages.h"
+#include "win32/systime.h"
+#include "win32/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPageId = 401;
+constexpr int kWarmUp = 20;
+constexpr int kRounds = 300;
+
+DuiLib::CPaintManagerUI* g_pm = nullptr;
+Clock::time_point g_fired;
+int g_firedIndex = -1;
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = 0;
+  if (g_pm && g_pm->MessageHandler(msg, wParam, lParam, r)) return r;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The slot's updater: notes when the value reached the "control".
+void NoteFired(void* /*context*/, const void* value) {
+  g_fired = Clock::now();
+  g_firedIndex = std::wcstol(static_cast<const CStringW*>(value)->GetString(), nullptr, 10);
+}
+
+// A page with one text slot: the reply handler stores the command index,
+// the flush sends a copy of the slot.
+class BenchPage : public IRoutedPage {
+ public:
+  explicit BenchPage(DuiLib::CControlUI* container) : container_(container) {
+    slot_.Bind(&NoteFired, container, PageDataSlot::kText);
+  }
+  void OnRoutedReply(const CAtRequestItem& item) override {
+    CStringW index;
+    index.Format(L"%d", item.m_nCmdIndex);
+    slot_.SetValue(&index, true);
+  }
+  void PostPageShow() override {
+    auto* payload = new PageDataSlotArray<1>;
+    payload->slots[0] = slot_;
+    slot_.m_nPending = 0;
+    g_pm->SendNotify(container_, L"pageshow", kPageId, reinterpret_cast<LPARAM>(payload), true);
+  }
+
+ private:
+  DuiLib::CControlUI* container_;
+  PageDataSlot slot_;
+};
+
+class PageShowReceiver : public DuiLib::INotifyUI {
+ public:
+  void Notify(DuiLib::TNotifyUI& msg) override {
+    if (msg.sType == L"pageshow") FireAndFree(reinterpret_cast<PageDataSlotArray<1>*>(msg.lParam));
+  }
+};
+
+// Runs the UI thread's messages until the slot with this index fired.
+bool WaitFired(int index, DWORD bound) {
+  const DWORD start = GetTickCount();
+  while (g_firedIndex != index) {
+    if (GetTickCount() - start > bound) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+  }
+  return true;
+}
+
+long long Percentile(std::vector<long long> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int main() {
+  win32::display::UseHeadless();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "page-roundtrip-XXXXXX").string();
+  const std::string root = ::mkdtemp(tmpl.data());
+  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  std::vector<long long> times;
+  bool ok = true;
+  {
+    sim::SimProcess::Options options;
+    options.executable = KT590_SIM_PATH;
+    options.hostRoot = root;
+    sim::SimProcess simulator(options);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = L"PageRoundtrip";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, L"PageRoundtrip", L"bench", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+    auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
+    g_pm = pm.get();
+    pm->Init(hwnd);
+    auto* container = new DuiLib::CVerticalLayoutUI;
+    pm->AttachDialog(container);
+    PageShowReceiver receiver;
+    pm->AddNotifier(&receiver);
+    BenchPage page(container);
+    CAtResultDispatcher::GetInstance()->RegisterPage(kPageId, &page);
+    CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
+
+    ThreadStopFlags flags;
+    auto engine = std::make_unique<ComThread_Process>();
+    engine->StartThreads(hwnd, &flags);
+    ok = engine->ConnectCom(simulator.port("at").comNumber);
+    if (ok) {
+      CAtRequestItem echoOff;
+      echoOff.m_strCommand = L"ATE0";
+      engine->MainAtQueue().Push(echoOff, 1);
+    }
+    for (int i = 0; ok && i < kWarmUp + kRounds; ++i) {
+      CAtRequestItem item;
+      item.m_nPageId = kPageId;
+      item.m_nCmdIndex = i;
+      item.m_strCommand = L"AT+CGMI?";
+      const auto start = Clock::now();
+      engine->MainAtQueue().Push(item, 0);
+      ok = WaitFired(i, 5000);
+      if (ok && i >= kWarmUp) times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(g_fired - start).count());
+    }
+    if (!ok) std::fprintf(stderr, "page_roundtrip: a request did not come back\n");
+
+    flags.RaiseAll();
+    const DWORD start = GetTickCount();
+    while (!flags.AllWorkersStopped() && GetTickCount() - start < 5500) Sleep(5);
+    CAtResultDispatcher::GetInstance()->RegisterPage(kPageId, nullptr);
+    CAtResultDispatcher::GetInstance()->SetOwnerWindow(nullptr);
+    if (flags.AllWorkersStopped()) {
+      WaitFired(-2, 50);  // deliver what is still queued
+      engine.reset();
+    } else {
+      (void)engine.release();  // a worker still runs: left to the process exit
+    }
+    pm->RemoveNotifier(&receiver);
+    DestroyWindow(hwnd);
+    g_pm = nullptr;
+    pm.reset();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+
+  const long long p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
+  std::printf("rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", times.size(), p50 / 1000.0, p99 / 1000.0);
+  std::printf("page_roundtrip p50_us=%lld p99_us=%lld\n", p50, p99);
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,103 @@
+// The workbench against the simulated module: it finds the AT port by its
+// friendly name, connects at once and sends "ATE0" before anything else,
+// shows the module's identity in the common-information strip, switches
+// pages by clicks, and closes with every worker stopped. The connected window
+// is kept as workbench_main_window.png in the build folder.
+#include <string>
+
+#include "orvessa/CommonInfo.h"
+#include "sim/sim_process.h"
+#include "workbench_harness.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+std::vector<std::string> SimCommands(sim::SimProcess& sim) {
+  const std::string reply = sim.Order("log at");
+  std::vector<std::string> commands;
+  if (reply.rfind("ok", 0) != 0) return commands;
+  std::size_t at = reply.find('\t');
+  while (at != std::string::npos) {
+    const std::size_t next = reply.find('\t', at + 1);
+    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  return commands;
+}
+
+TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  ASSERT_EQ(sim.Order("set cfgelemver 5045.1000.00.08"), "ok");
+  MakeProgramFolder(root.path());
+  Workbench wb;
+
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+  wb.Do("the panel", [&] {
+    EXPECT_EQ(wb.Text(L"0_1_CurConnect_RHED"), L"KT590 AT Port (COM7)");
+    EXPECT_EQ(wb.frame().ConnectedPort(), 7);
+    auto* light = static_cast<DuiLib::COptionUI*>(wb.Find(L"0_1_Po_Light")->GetInterface(DUI_CTR_OPTION));
+    EXPECT_TRUE(light->IsSelected());
+    EXPECT_EQ(g_bModemConnected.load(), 1);
+    // Only the AT port qualifies for the list; the GNSS port does not.
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
+    ASSERT_EQ(combo->GetCount(), 1);
+    EXPECT_EQ(combo->GetText().str(), L"KT590 AT Port (COM7)");
+  });
+  wb.Then("the identity of the module", [&] { return wb.Text(L"4_1_DEV_OTA_RHED") == L"00.01.0008"; }, 10s);
+  wb.Do("the strip", [&] {
+    EXPECT_EQ(wb.Text(L"4_1_Manufacturer_RHED"), L"Quvenda");
+    EXPECT_EQ(wb.Text(L"4_1_Model_ID_RHED"), L"KT590");
+    EXPECT_EQ(wb.Text(L"4_1_FW_RHED"), L"89590.1000.00.29.20.00");
+    EXPECT_EQ(wb.Text(L"4_1_HW_RHED"), L"V1.00");
+    EXPECT_EQ(wb.Text(L"4_1_IMEI_RHED").size(), 15u);
+    EXPECT_EQ(wb.Text(L"4_1_SN_RHED"), L"QV590A24A0012345");
+    EXPECT_EQ(wb.Text(L"4_1_IOT_State_RHED"), L"Enable");
+    EXPECT_EQ(wb.Text(L"4_1_Service_Mode_RHED"), L"Default");
+    EXPECT_EQ(g_bExtSarFirmware.load(), 1);
+    EXPECT_EQ(wb.Text(L"Instance_Name_LB"), L"Orvessa-KT590-5G  V1.0.0.1");
+
+    const auto commands = SimCommands(sim);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "ATE0");
+    const std::vector<std::string> identity(commands.begin() + 1, commands.begin() + std::min<std::size_t>(11, commands.size()));
+    EXPECT_EQ(identity, (std::vector<std::string>{"AT+CGMI?", "AT+CGMM?", "AT+CGMR?", "ATI9", "AT+CGSN?", "AT+CFSN?",
+                                                  "AT+GTDEVMODE?", "AT+GTPCIOTEN?", "AT+GTCFGELEMVER?",
+                                                  "AT+GTCUSTDATAVER?"}));
+    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_main_window.png";
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+  });
+  wb.Then("a click on a menu option", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
+  wb.Then("the device page", [&] { return wb.frame().CurrentPageId() == 104; });
+  wb.Do("check", [&] { EXPECT_EQ(wb.SubTab(L"ModuleInfo_tool"), 3); });
+  wb.Then("a click on a tab", [&] { return wb.Click(L"opt_FwSwitch"); });
+  wb.Then("the firmware switch page", [&] { return wb.frame().CurrentPageId() == 301; });
+  wb.Do("check", [&] {
+    EXPECT_EQ(wb.SubTab(L"main_page"), 2);
+    // Entering the page queued its carrier-lock query.
+  });
+  wb.Then("the carrier-lock query reached the module", [&] {
+    for (const auto& c : SimCommands(sim))
+      if (c == "AT+GTLOCKCAR?") return true;
+    return false;
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(30s);
+
+  EXPECT_TRUE(wb.frame().StopFlags().AllWorkersStopped());
+  for (int i = 0; i < ComThread_Process::kWorkerCount; ++i) {
+    const HANDLE h = ComThread_Process::GetInstance()->WorkerThreadHandle(static_cast<ComThread_Process::Worker>(i));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "worker T" << i + 1;
+  }
+  const auto log = LogLines();
+  EXPECT_EQ(CountLinesWith(log, "ALL Thread close!"), 1);
+  EXPECT_EQ(CountLinesWith(log, "Not ALL Thread close"), 0);
+}
+
+}  // namespace
