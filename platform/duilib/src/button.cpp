@@ -2,6 +2,9 @@
 
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "font_height.h"
+#include "mouse_pass_on.h"
+#include "state_image.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -38,13 +41,7 @@ void CButtonUI::SetEnabled(bool bEnable) {
 }
 
 void CButtonUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CLabelUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CLabelUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETFOCUS:
     case UIEVENT_KILLFOCUS:
@@ -149,11 +146,7 @@ SIZE CButtonUI::EstimateSize(SIZE szAvailable) {
   if (m_bAutoCalcWidth && m_pManager)
     m_cxyFixed.cx = m_pManager->GetDPIObj()->ScaleBack(MeasureTextWidth(szAvailable));
   if (m_cxyFixed.cy == 0) {
-    int h = 16;
-    if (m_pManager) {
-      TFontInfo* f = m_pManager->GetFontInfo(GetFont());
-      if (f) h = f->tm.tmHeight;
-    }
+    int h = FontHeight(m_pManager, GetFont());
     return SIZE{GetFixedWidth(), h + 8};
   }
   return CControlUI::EstimateSize(szAvailable);
@@ -235,24 +228,16 @@ void CButtonUI::PaintStatusImage(HDC hDC) {
   else
     m_uButtonState &= ~UISTATE_DISABLED;
 
-  auto tryDraw = [&](const CDuiString& img) { return !img.IsEmpty() && DrawImage(hDC, img); };
-  bool drawn = false;
-  if (m_uButtonState & UISTATE_DISABLED)
-    drawn = tryDraw(m_sDisabledImage);
-  else if (m_uButtonState & UISTATE_PUSHED)
-    drawn = tryDraw(m_sPushedImage);
-  else if (m_uButtonState & UISTATE_HOT)
-    drawn = tryDraw(m_sHotImage);
-  else if (m_uButtonState & UISTATE_FOCUSED)
-    drawn = tryDraw(m_sFocusedImage);
-  if (!drawn) tryDraw(m_sNormalImage);
+  const bool pushed = m_uButtonState & UISTATE_PUSHED, hot = m_uButtonState & UISTATE_HOT;
+  state_image::Draw(*this, hDC,
+                    {{(m_uButtonState & UISTATE_DISABLED) != 0, &m_sDisabledImage},
+                     {pushed, &m_sPushedImage},
+                     {hot, &m_sHotImage},
+                     {(m_uButtonState & UISTATE_FOCUSED) != 0, &m_sFocusedImage}},
+                    m_sNormalImage);
 
-  if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedForeImage.IsEmpty())
-    DrawImage(hDC, m_sPushedForeImage);
-  else if ((m_uButtonState & UISTATE_HOT) && !m_sHotForeImage.IsEmpty())
-    DrawImage(hDC, m_sHotForeImage);
-  else if (!m_sForeImage.IsEmpty())
-    DrawImage(hDC, m_sForeImage);
+  const CDuiString& fore = state_image::Pick({{pushed, &m_sPushedForeImage}, {hot, &m_sHotForeImage}}, m_sForeImage);
+  if (!fore.IsEmpty()) DrawImage(hDC, fore);
 }
 
 }  // namespace DuiLib

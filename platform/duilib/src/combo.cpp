@@ -6,6 +6,9 @@
 #include "combo_drop.h"
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "font_height.h"
+#include "mouse_pass_on.h"
+#include "state_image.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -211,11 +214,7 @@ void CComboUI::SetItemShowHtml(bool b) { m_ListInfo.bShowHtml = b; }
 
 SIZE CComboUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy == 0) {
-    int h = 16;
-    if (m_pManager) {
-      TFontInfo* f = m_pManager->GetFontInfo(m_iFont);
-      if (f) h = f->tm.tmHeight;
-    }
+    int h = FontHeight(m_pManager, m_iFont);
     return SIZE{GetFixedWidth(), h + 12};
   }
   return CControlUI::EstimateSize(szAvailable);
@@ -229,13 +228,7 @@ void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
 void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) { CControlUI::Move(szOffset, bNeedInvalidate); }
 
 void CComboUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CContainerUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CContainerUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETFOCUS:
     case UIEVENT_KILLFOCUS:
@@ -377,17 +370,12 @@ bool CComboUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
 }
 
 void CComboUI::PaintStatusImage(HDC hDC) {
-  auto tryDraw = [&](const CDuiString& img) { return !img.IsEmpty() && DrawImage(hDC, img); };
-  bool drawn = false;
-  if (!IsEnabled())
-    drawn = tryDraw(m_sDisabledImage);
-  else if (m_uButtonState & UISTATE_PUSHED)
-    drawn = tryDraw(m_sPushedImage);
-  else if (m_uButtonState & UISTATE_HOT)
-    drawn = tryDraw(m_sHotImage);
-  else if (IsFocused())
-    drawn = tryDraw(m_sFocusedImage);
-  if (!drawn) drawn = tryDraw(m_sNormalImage);
+  const bool drawn = state_image::Draw(*this, hDC,
+                                       {{!IsEnabled(), &m_sDisabledImage},
+                                        {(m_uButtonState & UISTATE_PUSHED) != 0, &m_sPushedImage},
+                                        {(m_uButtonState & UISTATE_HOT) != 0, &m_sHotImage},
+                                        {IsFocused(), &m_sFocusedImage}},
+                                       m_sNormalImage);
   if (!drawn) {
     // Without images: a small arrow at the right end.
     int cx = m_rcItem.right - 12, cy = (m_rcItem.top + m_rcItem.bottom) / 2;

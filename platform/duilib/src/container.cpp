@@ -7,6 +7,7 @@
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
+#include "mouse_pass_on.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -14,6 +15,27 @@ namespace DuiLib {
 namespace {
 constexpr int kDefaultScrollStep = 20;
 constexpr int kDefaultScrollBarWidth = 12;
+
+// The scroll keys move the scroll position along one axis (cx or cy) by a
+// line or a page, or to its start or end; the other axis keeps its place.
+void ScrollAxisBy(CContainerUI& c, LONG SIZE::*axis, LONG delta) {
+  SIZE s = c.GetScrollPos();
+  s.*axis += delta;
+  c.SetScrollPos(s);
+}
+
+void ScrollAxisTo(CContainerUI& c, LONG SIZE::*axis, LONG to) {
+  SIZE s = c.GetScrollPos();
+  s.*axis = to;
+  c.SetScrollPos(s);
+}
+
+// A page: the client extent between `lead` and `trail` less one line, at
+// least one line.
+LONG PageStep(const CContainerUI& c, LONG RECT::*lead, LONG RECT::*trail) {
+  RECT rc = c.GetClientPos();
+  return std::max<LONG>(c.GetScrollStepSize(), rc.*trail - rc.*lead - c.GetScrollStepSize());
+}
 }  // namespace
 
 CContainerUI::CContainerUI()
@@ -126,13 +148,7 @@ void CContainerUI::RemoveAll() {
 }
 
 void CContainerUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CControlUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CControlUI::DoEvent(event); })) return;
   if (event.Type == UIEVENT_SETFOCUS) {
     m_bFocused = true;
     return;
@@ -539,70 +555,18 @@ void CContainerUI::SetScrollStepSize(int nSize) {
 }
 int CContainerUI::GetScrollStepSize() const { return m_nScrollStepSize > 0 ? m_nScrollStepSize : kDefaultScrollStep; }
 
-void CContainerUI::LineUp() {
-  SIZE s = GetScrollPos();
-  s.cy -= GetScrollStepSize();
-  SetScrollPos(s);
-}
-void CContainerUI::LineDown() {
-  SIZE s = GetScrollPos();
-  s.cy += GetScrollStepSize();
-  SetScrollPos(s);
-}
-void CContainerUI::PageUp() {
-  SIZE s = GetScrollPos();
-  RECT rc = GetClientPos();
-  s.cy -= std::max<LONG>(GetScrollStepSize(), rc.bottom - rc.top - GetScrollStepSize());
-  SetScrollPos(s);
-}
-void CContainerUI::PageDown() {
-  SIZE s = GetScrollPos();
-  RECT rc = GetClientPos();
-  s.cy += std::max<LONG>(GetScrollStepSize(), rc.bottom - rc.top - GetScrollStepSize());
-  SetScrollPos(s);
-}
-void CContainerUI::HomeUp() {
-  SIZE s = GetScrollPos();
-  s.cy = 0;
-  SetScrollPos(s);
-}
-void CContainerUI::EndDown() {
-  SIZE s = GetScrollPos();
-  s.cy = GetScrollRange().cy;
-  SetScrollPos(s);
-}
-void CContainerUI::LineLeft() {
-  SIZE s = GetScrollPos();
-  s.cx -= GetScrollStepSize();
-  SetScrollPos(s);
-}
-void CContainerUI::LineRight() {
-  SIZE s = GetScrollPos();
-  s.cx += GetScrollStepSize();
-  SetScrollPos(s);
-}
-void CContainerUI::PageLeft() {
-  SIZE s = GetScrollPos();
-  RECT rc = GetClientPos();
-  s.cx -= std::max<LONG>(GetScrollStepSize(), rc.right - rc.left - GetScrollStepSize());
-  SetScrollPos(s);
-}
-void CContainerUI::PageRight() {
-  SIZE s = GetScrollPos();
-  RECT rc = GetClientPos();
-  s.cx += std::max<LONG>(GetScrollStepSize(), rc.right - rc.left - GetScrollStepSize());
-  SetScrollPos(s);
-}
-void CContainerUI::HomeLeft() {
-  SIZE s = GetScrollPos();
-  s.cx = 0;
-  SetScrollPos(s);
-}
-void CContainerUI::EndRight() {
-  SIZE s = GetScrollPos();
-  s.cx = GetScrollRange().cx;
-  SetScrollPos(s);
-}
+void CContainerUI::LineUp() { ScrollAxisBy(*this, &SIZE::cy, -GetScrollStepSize()); }
+void CContainerUI::LineDown() { ScrollAxisBy(*this, &SIZE::cy, GetScrollStepSize()); }
+void CContainerUI::PageUp() { ScrollAxisBy(*this, &SIZE::cy, -PageStep(*this, &RECT::top, &RECT::bottom)); }
+void CContainerUI::PageDown() { ScrollAxisBy(*this, &SIZE::cy, PageStep(*this, &RECT::top, &RECT::bottom)); }
+void CContainerUI::HomeUp() { ScrollAxisTo(*this, &SIZE::cy, 0); }
+void CContainerUI::EndDown() { ScrollAxisTo(*this, &SIZE::cy, GetScrollRange().cy); }
+void CContainerUI::LineLeft() { ScrollAxisBy(*this, &SIZE::cx, -GetScrollStepSize()); }
+void CContainerUI::LineRight() { ScrollAxisBy(*this, &SIZE::cx, GetScrollStepSize()); }
+void CContainerUI::PageLeft() { ScrollAxisBy(*this, &SIZE::cx, -PageStep(*this, &RECT::left, &RECT::right)); }
+void CContainerUI::PageRight() { ScrollAxisBy(*this, &SIZE::cx, PageStep(*this, &RECT::left, &RECT::right)); }
+void CContainerUI::HomeLeft() { ScrollAxisTo(*this, &SIZE::cx, 0); }
+void CContainerUI::EndRight() { ScrollAxisTo(*this, &SIZE::cx, GetScrollRange().cx); }
 
 void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
   if (bEnableVertical && !m_pVerticalScrollBar) {
@@ -678,40 +642,28 @@ void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
   // keeps a content size on the edge from flipping forever.
   static thread_local int depth = 0;
   bool relayout = false;
-  if (m_pHorizontalScrollBar) {
-    int width = rc.right - rc.left;
-    if (cxRequired > width && m_pHorizontalScrollBar->IsEnabled()) {
-      int h = m_pHorizontalScrollBar->GetFixedHeight();
-      m_pHorizontalScrollBar->SetPos(RECT{rc.left, rc.bottom, rc.right, rc.bottom + h}, false);
-      m_pHorizontalScrollBar->SetScrollRange(cxRequired - width);
-      if (!m_pHorizontalScrollBar->IsVisible()) {
-        m_pHorizontalScrollBar->SetVisible(true);
+  // Shows the bar below (horizontal) or right of rc with the range the
+  // content needs beyond rc, or hides it back at 0 when the content fits.
+  auto fit = [&](CScrollBarUI* bar, bool horizontal, int required) {
+    const int extent = horizontal ? rc.right - rc.left : rc.bottom - rc.top;
+    if (required > extent && bar->IsEnabled()) {
+      bar->SetPos(horizontal ? RECT{rc.left, rc.bottom, rc.right, rc.bottom + bar->GetFixedHeight()}
+                             : RECT{rc.right, rc.top, rc.right + bar->GetFixedWidth(), rc.bottom},
+                  false);
+      bar->SetScrollRange(required - extent);
+      if (!bar->IsVisible()) {
+        bar->SetVisible(true);
         relayout = true;
       }
-    } else if (m_pHorizontalScrollBar->IsVisible()) {
-      m_pHorizontalScrollBar->SetScrollRange(0);
-      m_pHorizontalScrollBar->SetScrollPos(0);
-      m_pHorizontalScrollBar->SetVisible(false);
+    } else if (bar->IsVisible()) {
+      bar->SetScrollRange(0);
+      bar->SetScrollPos(0);
+      bar->SetVisible(false);
       relayout = true;
     }
-  }
-  if (m_pVerticalScrollBar) {
-    int height = rc.bottom - rc.top;
-    if (cyRequired > height && m_pVerticalScrollBar->IsEnabled()) {
-      int w = m_pVerticalScrollBar->GetFixedWidth();
-      m_pVerticalScrollBar->SetPos(RECT{rc.right, rc.top, rc.right + w, rc.bottom}, false);
-      m_pVerticalScrollBar->SetScrollRange(cyRequired - height);
-      if (!m_pVerticalScrollBar->IsVisible()) {
-        m_pVerticalScrollBar->SetVisible(true);
-        relayout = true;
-      }
-    } else if (m_pVerticalScrollBar->IsVisible()) {
-      m_pVerticalScrollBar->SetScrollRange(0);
-      m_pVerticalScrollBar->SetScrollPos(0);
-      m_pVerticalScrollBar->SetVisible(false);
-      relayout = true;
-    }
-  }
+  };
+  if (m_pHorizontalScrollBar) fit(m_pHorizontalScrollBar, true, cxRequired);
+  if (m_pVerticalScrollBar) fit(m_pVerticalScrollBar, false, cyRequired);
   if (relayout && depth < 2) {
     ++depth;
     SetPos(m_rcItem, false);

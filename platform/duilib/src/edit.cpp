@@ -8,7 +8,10 @@
 #include "edit_overlay.h"
 #include "win32/window.h"
 #include "duilib/render_engine.h"
+#include "state_image.h"
 #include "window_bridge.h"
+#include "mouse_pass_on.h"
+#include "font_height.h"
 
 namespace DuiLib {
 
@@ -206,11 +209,7 @@ void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
 
 SIZE CEditUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy == 0) {
-    int h = 16;
-    if (m_pManager) {
-      TFontInfo* f = m_pManager->GetFontInfo(GetFont());
-      if (f) h = f->tm.tmHeight;
-    }
+    int h = FontHeight(m_pManager, GetFont());
     return SIZE{GetFixedWidth(), h + 6};
   }
   return CControlUI::EstimateSize(szAvailable);
@@ -293,13 +292,7 @@ bool CEditUI::HandleKey(TEventUI& event) {
 }
 
 void CEditUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CLabelUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CLabelUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETCURSOR:
       if (IsEnabled()) {
@@ -451,15 +444,11 @@ void CEditUI::PaintStatusImage(HDC hDC) {
     m_uButtonState |= UISTATE_DISABLED;
   else
     m_uButtonState &= ~UISTATE_DISABLED;
-  auto tryDraw = [&](const CDuiString& img) { return !img.IsEmpty() && DrawImage(hDC, img); };
-  bool drawn = false;
-  if (m_uButtonState & UISTATE_DISABLED)
-    drawn = tryDraw(m_sDisabledImage);
-  else if (m_uButtonState & UISTATE_FOCUSED)
-    drawn = tryDraw(m_sFocusedImage);
-  else if (m_uButtonState & UISTATE_HOT)
-    drawn = tryDraw(m_sHotImage);
-  if (!drawn) tryDraw(m_sNormalImage);
+  state_image::Draw(*this, hDC,
+                    {{(m_uButtonState & UISTATE_DISABLED) != 0, &m_sDisabledImage},
+                     {(m_uButtonState & UISTATE_FOCUSED) != 0, &m_sFocusedImage},
+                     {(m_uButtonState & UISTATE_HOT) != 0, &m_sHotImage}},
+                    m_sNormalImage);
 }
 
 void CEditUI::PaintText(HDC hDC) {

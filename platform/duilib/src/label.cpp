@@ -5,6 +5,7 @@
 
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "font_height.h"
 
 namespace DuiLib {
 
@@ -88,11 +89,7 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   if (m_bAutoCalcWidth && m_pManager)
     m_cxyFixed.cx = m_pManager->GetDPIObj()->ScaleBack(MeasureTextWidth(szAvailable));
   if (m_cxyFixed.cy == 0) {
-    int h = 16;
-    if (m_pManager) {
-      TFontInfo* f = m_pManager->GetFontInfo(GetFont());
-      if (f) h = f->tm.tmHeight;
-    }
+    int h = FontHeight(m_pManager, GetFont());
     return SIZE{GetFixedWidth(), h + 4};
   }
   return CControlUI::EstimateSize(szAvailable);

@@ -6,6 +6,9 @@
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
+#include "font_height.h"
+#include "mouse_pass_on.h"
+#include "state_image.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -256,13 +259,7 @@ void CListUI::Move(SIZE szOffset, bool bNeedInvalidate) {
 }
 
 void CListUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CVerticalLayoutUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CVerticalLayoutUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETFOCUS:
       m_bFocused = true;
@@ -527,13 +524,7 @@ RECT CListHeaderItemUI::GetThumbRect() const {
 }
 
 void CListHeaderItemUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CControlUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CControlUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETFOCUS:
     case UIEVENT_KILLFOCUS:
@@ -596,25 +587,18 @@ void CListHeaderItemUI::DoEvent(TEventUI& event) {
 
 SIZE CListHeaderItemUI::EstimateSize(SIZE szAvailable) {
   if (m_cxyFixed.cy == 0) {
-    int h = 16;
-    if (m_pManager) {
-      TFontInfo* f = m_pManager->GetFontInfo(m_iFont);
-      if (f) h = f->tm.tmHeight;
-    }
+    int h = FontHeight(m_pManager, m_iFont);
     return SIZE{GetFixedWidth(), h + 14};
   }
   return CControlUI::EstimateSize(szAvailable);
 }
 
 void CListHeaderItemUI::PaintStatusImage(HDC hDC) {
-  const CDuiString* img = &m_sNormalImage;
-  if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.IsEmpty())
-    img = &m_sPushedImage;
-  else if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.IsEmpty())
-    img = &m_sHotImage;
-  else if (IsFocused() && !m_sFocusedImage.IsEmpty())
-    img = &m_sFocusedImage;
-  if (!img->IsEmpty()) DrawImage(hDC, *img);
+  const CDuiString& img = state_image::Pick({{(m_uButtonState & UISTATE_PUSHED) != 0, &m_sPushedImage},
+                                             {(m_uButtonState & UISTATE_HOT) != 0, &m_sHotImage},
+                                             {IsFocused(), &m_sFocusedImage}},
+                                            m_sNormalImage);
+  if (!img.IsEmpty()) DrawImage(hDC, img);
   if (!m_sSepImage.IsEmpty())
     CRenderEngine::DrawImageString(hDC, m_pManager, GetThumbRect(), m_rcPaint, m_sSepImage);
 }
@@ -691,13 +675,7 @@ bool CListElementUI::Activate() {
 }
 
 void CListElementUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pOwner)
-      m_pOwner->DoEvent(event);
-    else
-      CControlUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pOwner, event, [&] { CControlUI::DoEvent(event); })) return;
   if (event.Type == UIEVENT_DBLCLICK) {
     if (IsEnabled()) {
       Activate();
@@ -800,11 +778,7 @@ SIZE CListLabelElementUI::EstimateSize(SIZE szAvailable) {
   if (!m_pOwner) return SIZE{0, 0};
   if (m_cxyFixed.cy != 0) return CControlUI::EstimateSize(szAvailable);
   TListInfoUI* info = m_pOwner->GetListInfo();
-  int h = 16;
-  if (m_pManager) {
-    TFontInfo* f = m_pManager->GetFontInfo(info->nFont);
-    if (f) h = f->tm.tmHeight;
-  }
+  int h = FontHeight(m_pManager, info->nFont);
   return SIZE{GetFixedWidth(), h + 8 + info->rcTextPadding.top + info->rcTextPadding.bottom};
 }
 

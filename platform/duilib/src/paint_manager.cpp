@@ -53,6 +53,24 @@ CControlUI* FindUpdateNeeded(CControlUI* c, LPVOID data) {
 
 std::string Narrow(const std::wstring& w) { return win32::WideToUtf8(w); }
 
+// The registration lists (notifiers, message filters, post-paint controls)
+// hold each entry once: adding null or an entry already there fails, and so
+// does removing one that is not there.
+template <typename T>
+bool AddOnce(std::vector<T*>& list, T* entry) {
+  if (!entry || std::find(list.begin(), list.end(), entry) != list.end()) return false;
+  list.push_back(entry);
+  return true;
+}
+
+template <typename T>
+bool RemoveOnce(std::vector<T*>& list, T* entry) {
+  auto it = std::find(list.begin(), list.end(), entry);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
 // Finds an existing path, matching each component without regard to
 // letter case when the exact name does not exist.
 std::filesystem::path ResolveCaseInsensitive(const std::filesystem::path& p) {
@@ -652,17 +670,12 @@ bool CPaintManagerUI::IsCaptured() { return m_bMouseCapture; }
 bool CPaintManagerUI::AddNotifier(INotifyUI* pNotifier) {
   if (!pNotifier) return false;
   std::lock_guard<std::mutex> l(m_notifierLock);
-  if (std::find(m_aNotifiers.begin(), m_aNotifiers.end(), pNotifier) != m_aNotifiers.end()) return false;
-  m_aNotifiers.push_back(pNotifier);
-  return true;
+  return AddOnce(m_aNotifiers, pNotifier);
 }
 
 bool CPaintManagerUI::RemoveNotifier(INotifyUI* pNotifier) {
   std::lock_guard<std::mutex> l(m_notifierLock);
-  auto it = std::find(m_aNotifiers.begin(), m_aNotifiers.end(), pNotifier);
-  if (it == m_aNotifiers.end()) return false;
-  m_aNotifiers.erase(it);
-  return true;
+  return RemoveOnce(m_aNotifiers, pNotifier);
 }
 
 void CPaintManagerUI::DispatchNotify(TNotifyUI& msg) {
@@ -733,51 +746,21 @@ void CPaintManagerUI::DrainAsyncNotify() {
   RunDelayedCleanup();
 }
 
-bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter || std::find(m_aPreMessageFilters.begin(), m_aPreMessageFilters.end(), pFilter) !=
-                      m_aPreMessageFilters.end())
-    return false;
-  m_aPreMessageFilters.push_back(pFilter);
-  return true;
-}
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* pFilter) { return AddOnce(m_aPreMessageFilters, pFilter); }
 
 bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_aPreMessageFilters.begin(), m_aPreMessageFilters.end(), pFilter);
-  if (it == m_aPreMessageFilters.end()) return false;
-  m_aPreMessageFilters.erase(it);
-  return true;
+  return RemoveOnce(m_aPreMessageFilters, pFilter);
 }
 
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) {
-  if (!pFilter || std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), pFilter) != m_aMessageFilters.end())
-    return false;
-  m_aMessageFilters.push_back(pFilter);
-  return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* pFilter) { return AddOnce(m_aMessageFilters, pFilter); }
 
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) {
-  auto it = std::find(m_aMessageFilters.begin(), m_aMessageFilters.end(), pFilter);
-  if (it == m_aMessageFilters.end()) return false;
-  m_aMessageFilters.erase(it);
-  return true;
-}
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* pFilter) { return RemoveOnce(m_aMessageFilters, pFilter); }
 
 int CPaintManagerUI::GetPostPaintCount() const { return static_cast<int>(m_aPostPaintControls.size()); }
 
-bool CPaintManagerUI::AddPostPaint(CControlUI* pControl) {
-  if (!pControl || std::find(m_aPostPaintControls.begin(), m_aPostPaintControls.end(), pControl) !=
-                       m_aPostPaintControls.end())
-    return false;
-  m_aPostPaintControls.push_back(pControl);
-  return true;
-}
+bool CPaintManagerUI::AddPostPaint(CControlUI* pControl) { return AddOnce(m_aPostPaintControls, pControl); }
 
-bool CPaintManagerUI::RemovePostPaint(CControlUI* pControl) {
-  auto it = std::find(m_aPostPaintControls.begin(), m_aPostPaintControls.end(), pControl);
-  if (it == m_aPostPaintControls.end()) return false;
-  m_aPostPaintControls.erase(it);
-  return true;
-}
+bool CPaintManagerUI::RemovePostPaint(CControlUI* pControl) { return RemoveOnce(m_aPostPaintControls, pControl); }
 
 bool CPaintManagerUI::SetPostPaintIndex(CControlUI* pControl, int iIndex) {
   if (!RemovePostPaint(pControl)) return false;
@@ -970,15 +953,6 @@ void CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (m_pEventClick) SendEvent(m_pEventClick, uMsg == WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, pt, wParam, lParam);
       return;
     }
-    case WM_LBUTTONUP: {
-      SetMousePos(pt);
-      ReleaseCapture();
-      if (!m_pEventClick) return;
-      CControlUI* c = m_pEventClick;
-      m_pEventClick = nullptr;
-      SendEvent(c, UIEVENT_BUTTONUP, pt, wParam, lParam);
-      return;
-    }
     case WM_RBUTTONDOWN: {
       SetMousePos(pt);
       CloseComboDropsOf(this);
@@ -990,13 +964,14 @@ void CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       if (m_pEventClick) SendEvent(m_pEventClick, UIEVENT_RBUTTONDOWN, pt, wParam, lParam);
       return;
     }
+    case WM_LBUTTONUP:
     case WM_RBUTTONUP: {
       SetMousePos(pt);
       ReleaseCapture();
       if (!m_pEventClick) return;
       CControlUI* c = m_pEventClick;
       m_pEventClick = nullptr;
-      SendEvent(c, UIEVENT_RBUTTONUP, pt, wParam, lParam);
+      SendEvent(c, uMsg == WM_LBUTTONUP ? UIEVENT_BUTTONUP : UIEVENT_RBUTTONUP, pt, wParam, lParam);
       return;
     }
     default:

@@ -8,6 +8,7 @@
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
+#include "mouse_pass_on.h"
 #include "win32/text.h"
 #include "window_bridge.h"
 
@@ -250,13 +251,7 @@ void CRichEditUI::EnsureCaretVisible() {
 }
 
 void CRichEditUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CContainerUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CContainerUI::DoEvent(event); })) return;
   bool ctrl = (event.wKeyState & kCtrl) != 0;
   bool shift = (event.wKeyState & kShift) != 0;
   switch (event.Type) {

@@ -6,6 +6,8 @@
 #include "duilib/container.h"
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "mouse_pass_on.h"
+#include "state_image.h"
 
 namespace DuiLib {
 
@@ -166,13 +168,7 @@ void CScrollBarUI::Scroll(int nNewPos) {
 }
 
 void CScrollBarUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pOwner)
-      m_pOwner->DoEvent(event);
-    else
-      CControlUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pOwner, event, [&] { CControlUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_SETFOCUS:
     case UIEVENT_KILLFOCUS:
@@ -317,35 +313,24 @@ void CScrollBarUI::PaintBk(HDC hDC) {
 }
 
 void CScrollBarUI::PaintButtons(HDC hDC) {
-  if (m_bShowButton1) {
-    const CDuiString& img = (m_uButton1State & UISTATE_PUSHED) && !m_sButton1PushedImage.IsEmpty()
-                                ? m_sButton1PushedImage
-                                : m_sButton1NormalImage;
+  auto paintButton = [&](const RECT& rc, UINT state, const CDuiString& pushed, const CDuiString& normal) {
+    const CDuiString& img = state_image::Pick({{(state & UISTATE_PUSHED) != 0, &pushed}}, normal);
     if (!img.IsEmpty())
-      CRenderEngine::DrawImageString(hDC, m_pManager, m_rcButton1, m_rcPaint, img);
+      CRenderEngine::DrawImageString(hDC, m_pManager, rc, m_rcPaint, img);
     else
-      CRenderEngine::DrawColor(hDC, m_rcButton1, m_dwThumbColor);
-  }
-  if (m_bShowButton2) {
-    const CDuiString& img = (m_uButton2State & UISTATE_PUSHED) && !m_sButton2PushedImage.IsEmpty()
-                                ? m_sButton2PushedImage
-                                : m_sButton2NormalImage;
-    if (!img.IsEmpty())
-      CRenderEngine::DrawImageString(hDC, m_pManager, m_rcButton2, m_rcPaint, img);
-    else
-      CRenderEngine::DrawColor(hDC, m_rcButton2, m_dwThumbColor);
-  }
+      CRenderEngine::DrawColor(hDC, rc, m_dwThumbColor);
+  };
+  if (m_bShowButton1) paintButton(m_rcButton1, m_uButton1State, m_sButton1PushedImage, m_sButton1NormalImage);
+  if (m_bShowButton2) paintButton(m_rcButton2, m_uButton2State, m_sButton2PushedImage, m_sButton2NormalImage);
 }
 
 void CScrollBarUI::PaintThumb(HDC hDC) {
   if (rect_ops::IsEmpty(m_rcThumb)) return;
-  const CDuiString* img = &m_sThumbNormalImage;
-  if ((m_uThumbState & UISTATE_PUSHED) && !m_sThumbPushedImage.IsEmpty())
-    img = &m_sThumbPushedImage;
-  else if ((m_uThumbState & UISTATE_HOT) && !m_sThumbHotImage.IsEmpty())
-    img = &m_sThumbHotImage;
-  if (!img->IsEmpty()) {
-    CRenderEngine::DrawImageString(hDC, m_pManager, m_rcThumb, m_rcPaint, *img);
+  const CDuiString& img = state_image::Pick({{(m_uThumbState & UISTATE_PUSHED) != 0, &m_sThumbPushedImage},
+                                             {(m_uThumbState & UISTATE_HOT) != 0, &m_sThumbHotImage}},
+                                            m_sThumbNormalImage);
+  if (!img.IsEmpty()) {
+    CRenderEngine::DrawImageString(hDC, m_pManager, m_rcThumb, m_rcPaint, img);
     return;
   }
   RECT r = m_rcThumb;

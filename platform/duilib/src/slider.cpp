@@ -5,6 +5,8 @@
 
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "mouse_pass_on.h"
+#include "state_image.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -96,13 +98,7 @@ int CSliderUI::ValueFromPoint(POINT pt) const {
 }
 
 void CSliderUI::DoEvent(TEventUI& event) {
-  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pParent)
-      m_pParent->DoEvent(event);
-    else
-      CProgressUI::DoEvent(event);
-    return;
-  }
+  if (PassMouseEventOn(*this, m_pParent, event, [&] { CProgressUI::DoEvent(event); })) return;
   switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -204,15 +200,12 @@ void CSliderUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 void CSliderUI::PaintStatusImage(HDC hDC) {
   CProgressUI::PaintStatusImage(hDC);
   RECT thumb = GetThumbRect();
-  const CDuiString* img = &m_sThumbImage;
-  if (!IsEnabled() && !m_sThumbDisabledImage.IsEmpty())
-    img = &m_sThumbDisabledImage;
-  else if ((m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.IsEmpty())
-    img = &m_sThumbPushedImage;
-  else if ((m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.IsEmpty())
-    img = &m_sThumbHotImage;
-  if (!img->IsEmpty()) {
-    CRenderEngine::DrawImageString(hDC, m_pManager, thumb, m_rcPaint, *img);
+  const CDuiString& img = state_image::Pick({{!IsEnabled(), &m_sThumbDisabledImage},
+                                             {(m_uButtonState & UISTATE_CAPTURED) != 0, &m_sThumbPushedImage},
+                                             {(m_uButtonState & UISTATE_HOT) != 0, &m_sThumbHotImage}},
+                                            m_sThumbImage);
+  if (!img.IsEmpty()) {
+    CRenderEngine::DrawImageString(hDC, m_pManager, thumb, m_rcPaint, img);
     return;
   }
   int d = std::min(thumb.right - thumb.left, thumb.bottom - thumb.top);

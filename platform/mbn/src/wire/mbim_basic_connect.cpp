@@ -1,5 +1,8 @@
 #include "mbn/mbim_basic_connect.h"
 
+#include <concepts>
+#include <type_traits>
+
 namespace mbim {
 
 namespace {
@@ -39,18 +42,24 @@ std::wstring FromUtf16(const std::uint8_t* p, std::size_t size) {
   return out;
 }
 
+// Each buffer's layout is written once, as the list of its fields in order
+// (Fields below), and serves both directions: the builder writes the fields
+// it is handed, the reader reads them into the buffer's structure.
+
 // Fixed fields first; the texts are appended after them by Finish.
 class InfoBuilder {
  public:
   InfoBuilder() : w_(out_) {}
   void U32(std::uint32_t v) { w_.U32(v); }
   void U64(std::uint64_t v) { w_.U64(v); }
-  void Put(const Uuid& u) { w_.Put(u); }
+  void Id(const Uuid& u) { w_.Put(u); }
   void Text(const std::wstring& s) {
     texts_.push_back({w_.size(), Utf16(s)});
     w_.U32(0);
     w_.U32(0);
   }
+  // A u32 this layer does not use: written as 0.
+  void Unused() { w_.U32(0); }
   Bytes Finish() {
     for (auto& [at, data] : texts_) {
       if (data.empty()) continue;
@@ -83,166 +92,116 @@ std::wstring ReadText(ByteReader& r, const Bytes& b) {
   return FromUtf16(b.data() + offset, size);
 }
 
+// Reads fields in order; ok() tells whether all of them were there.
+class InfoReader {
+ public:
+  explicit InfoReader(const Bytes& b) : b_(b), r_(b) {}
+  void U32(std::uint32_t& v) { v = r_.U32(); }
+  void U64(std::uint64_t& v) { v = r_.U64(); }
+  void Id(Uuid& u) { u = r_.ReadUuid(); }
+  void Text(std::wstring& s) { s = ReadText(r_, b_); }
+  void Unused() { r_.U32(); }
+  bool ok() const { return r_.ok(); }
+
+ private:
+  const Bytes& b_;
+  ByteReader r_;
+};
+
+// `V` is T, or T const (when it is being written).
+template <typename V, typename T>
+concept Layout = std::same_as<std::remove_const_t<V>, T>;
+
+void Fields(auto& io, Layout<DeviceCaps> auto& v) {
+  for (auto* x : {&v.deviceType, &v.cellularClass, &v.voiceClass, &v.simClass, &v.dataClass, &v.smsCaps,
+                  &v.controlCaps, &v.maxSessions})
+    io.U32(*x);
+  io.Text(v.customDataClass);
+  io.Text(v.deviceId);
+  io.Text(v.firmwareInfo);
+  io.Text(v.hardwareInfo);
+}
+
+void Fields(auto& io, Layout<SubscriberReadyStatus> auto& v) {
+  io.U32(v.readyState);
+  io.Text(v.subscriberId);
+  io.Text(v.simIccId);
+  io.U32(v.readyInfo);
+  io.Unused();  // telephone numbers
+}
+
+void Fields(auto& io, Layout<RadioState> auto& v) {
+  io.U32(v.hardware);
+  io.U32(v.software);
+}
+
+void Fields(auto& io, Layout<RegistrationState> auto& v) {
+  for (auto* x : {&v.nwError, &v.registerState, &v.registerMode, &v.availableDataClasses, &v.currentCellularClass})
+    io.U32(*x);
+  io.Text(v.providerId);
+  io.Text(v.providerName);
+  io.Text(v.roamingText);
+  io.U32(v.registrationFlag);
+}
+
+void Fields(auto& io, Layout<PacketService> auto& v) {
+  io.U32(v.nwError);
+  io.U32(v.state);
+  io.U32(v.highestAvailableDataClass);
+  io.U64(v.uplinkSpeed);
+  io.U64(v.downlinkSpeed);
+}
+
+void Fields(auto& io, Layout<SignalState> auto& v) {
+  for (auto* x : {&v.rssi, &v.errorRate, &v.interval, &v.rssiThreshold, &v.errorRateThreshold}) io.U32(*x);
+}
+
+void Fields(auto& io, Layout<ConnectInfo> auto& v) {
+  io.U32(v.sessionId);
+  io.U32(v.activationState);
+  io.U32(v.voiceCallState);
+  io.U32(v.ipType);
+  io.Id(v.contextType);
+  io.U32(v.nwError);
+}
+
 template <typename T>
-std::optional<T> Ok(const ByteReader& r, T v) {
+Bytes EncodeFields(const T& v) {
+  InfoBuilder b;
+  Fields(b, v);
+  return b.Finish();
+}
+
+template <typename T>
+std::optional<T> DecodeFields(const Bytes& b) {
+  InfoReader r(b);
+  T v;
+  Fields(r, v);
   if (!r.ok()) return std::nullopt;
   return v;
 }
 
 }  // namespace
 
-Bytes EncodeDeviceCaps(const DeviceCaps& v) {
-  InfoBuilder b;
-  for (std::uint32_t x : {v.deviceType, v.cellularClass, v.voiceClass, v.simClass, v.dataClass, v.smsCaps,
-                          v.controlCaps, v.maxSessions})
-    b.U32(x);
-  b.Text(v.customDataClass);
-  b.Text(v.deviceId);
-  b.Text(v.firmwareInfo);
-  b.Text(v.hardwareInfo);
-  return b.Finish();
-}
+Bytes EncodeDeviceCaps(const DeviceCaps& v) { return EncodeFields(v); }
+Bytes EncodeSubscriberReadyStatus(const SubscriberReadyStatus& v) { return EncodeFields(v); }
+Bytes EncodeRadioState(const RadioState& v) { return EncodeFields(v); }
+Bytes EncodeRegistrationState(const RegistrationState& v) { return EncodeFields(v); }
+Bytes EncodePacketService(const PacketService& v) { return EncodeFields(v); }
+Bytes EncodeSignalState(const SignalState& v) { return EncodeFields(v); }
+Bytes EncodeConnectInfo(const ConnectInfo& v) { return EncodeFields(v); }
 
-std::optional<DeviceCaps> DecodeDeviceCaps(const Bytes& b) {
-  ByteReader r(b);
-  DeviceCaps v;
-  v.deviceType = r.U32();
-  v.cellularClass = r.U32();
-  v.voiceClass = r.U32();
-  v.simClass = r.U32();
-  v.dataClass = r.U32();
-  v.smsCaps = r.U32();
-  v.controlCaps = r.U32();
-  v.maxSessions = r.U32();
-  v.customDataClass = ReadText(r, b);
-  v.deviceId = ReadText(r, b);
-  v.firmwareInfo = ReadText(r, b);
-  v.hardwareInfo = ReadText(r, b);
-  return Ok(r, std::move(v));
-}
-
-Bytes EncodeSubscriberReadyStatus(const SubscriberReadyStatus& v) {
-  InfoBuilder b;
-  b.U32(v.readyState);
-  b.Text(v.subscriberId);
-  b.Text(v.simIccId);
-  b.U32(v.readyInfo);
-  b.U32(0);
-  return b.Finish();
-}
-
+std::optional<DeviceCaps> DecodeDeviceCaps(const Bytes& b) { return DecodeFields<DeviceCaps>(b); }
 std::optional<SubscriberReadyStatus> DecodeSubscriberReadyStatus(const Bytes& b) {
-  ByteReader r(b);
-  SubscriberReadyStatus v;
-  v.readyState = r.U32();
-  v.subscriberId = ReadText(r, b);
-  v.simIccId = ReadText(r, b);
-  v.readyInfo = r.U32();
-  r.U32();  // telephone numbers are not used
-  return Ok(r, std::move(v));
+  return DecodeFields<SubscriberReadyStatus>(b);
 }
-
-Bytes EncodeRadioState(const RadioState& v) {
-  InfoBuilder b;
-  b.U32(v.hardware);
-  b.U32(v.software);
-  return b.Finish();
-}
-
-std::optional<RadioState> DecodeRadioState(const Bytes& b) {
-  ByteReader r(b);
-  RadioState v;
-  v.hardware = r.U32();
-  v.software = r.U32();
-  return Ok(r, v);
-}
-
-Bytes EncodeRegistrationState(const RegistrationState& v) {
-  InfoBuilder b;
-  for (std::uint32_t x : {v.nwError, v.registerState, v.registerMode, v.availableDataClasses, v.currentCellularClass})
-    b.U32(x);
-  b.Text(v.providerId);
-  b.Text(v.providerName);
-  b.Text(v.roamingText);
-  b.U32(v.registrationFlag);
-  return b.Finish();
-}
-
+std::optional<RadioState> DecodeRadioState(const Bytes& b) { return DecodeFields<RadioState>(b); }
 std::optional<RegistrationState> DecodeRegistrationState(const Bytes& b) {
-  ByteReader r(b);
-  RegistrationState v;
-  v.nwError = r.U32();
-  v.registerState = r.U32();
-  v.registerMode = r.U32();
-  v.availableDataClasses = r.U32();
-  v.currentCellularClass = r.U32();
-  v.providerId = ReadText(r, b);
-  v.providerName = ReadText(r, b);
-  v.roamingText = ReadText(r, b);
-  v.registrationFlag = r.U32();
-  return Ok(r, std::move(v));
+  return DecodeFields<RegistrationState>(b);
 }
-
-Bytes EncodePacketService(const PacketService& v) {
-  InfoBuilder b;
-  b.U32(v.nwError);
-  b.U32(v.state);
-  b.U32(v.highestAvailableDataClass);
-  b.U64(v.uplinkSpeed);
-  b.U64(v.downlinkSpeed);
-  return b.Finish();
-}
-
-std::optional<PacketService> DecodePacketService(const Bytes& b) {
-  ByteReader r(b);
-  PacketService v;
-  v.nwError = r.U32();
-  v.state = r.U32();
-  v.highestAvailableDataClass = r.U32();
-  v.uplinkSpeed = r.U64();
-  v.downlinkSpeed = r.U64();
-  return Ok(r, v);
-}
-
-Bytes EncodeSignalState(const SignalState& v) {
-  InfoBuilder b;
-  for (std::uint32_t x : {v.rssi, v.errorRate, v.interval, v.rssiThreshold, v.errorRateThreshold}) b.U32(x);
-  return b.Finish();
-}
-
-std::optional<SignalState> DecodeSignalState(const Bytes& b) {
-  ByteReader r(b);
-  SignalState v;
-  v.rssi = r.U32();
-  v.errorRate = r.U32();
-  v.interval = r.U32();
-  v.rssiThreshold = r.U32();
-  v.errorRateThreshold = r.U32();
-  return Ok(r, v);
-}
-
-Bytes EncodeConnectInfo(const ConnectInfo& v) {
-  InfoBuilder b;
-  b.U32(v.sessionId);
-  b.U32(v.activationState);
-  b.U32(v.voiceCallState);
-  b.U32(v.ipType);
-  b.Put(v.contextType);
-  b.U32(v.nwError);
-  return b.Finish();
-}
-
-std::optional<ConnectInfo> DecodeConnectInfo(const Bytes& b) {
-  ByteReader r(b);
-  ConnectInfo v;
-  v.sessionId = r.U32();
-  v.activationState = r.U32();
-  v.voiceCallState = r.U32();
-  v.ipType = r.U32();
-  v.contextType = r.ReadUuid();
-  v.nwError = r.U32();
-  return Ok(r, v);
-}
+std::optional<PacketService> DecodePacketService(const Bytes& b) { return DecodeFields<PacketService>(b); }
+std::optional<SignalState> DecodeSignalState(const Bytes& b) { return DecodeFields<SignalState>(b); }
+std::optional<ConnectInfo> DecodeConnectInfo(const Bytes& b) { return DecodeFields<ConnectInfo>(b); }
 
 Bytes EncodeDeviceServices(const DeviceServices& v) {
   Bytes out;

@@ -1,6 +1,7 @@
 // The built-in push button: a flat face with its centred text; a click (or
 // Space) sends WM_COMMAND BN_CLICKED to the parent.
 #include "builtin_classes.h"
+#include "solid_fill.h"
 #include "win32/gdi.h"
 
 namespace win32::ui {
@@ -30,12 +31,8 @@ void Paint(HWND hwnd) {
   GetClientRect(hwnd, &rc);
   const bool isDefault = (GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
   const bool focused = GetFocus() == hwnd;
-  HBRUSH face = CreateSolidBrush(Pressed(hwnd) ? RGB(204, 228, 247) : RGB(225, 225, 225));
-  FillRect(dc, &rc, face);
-  DeleteObject(face);
-  HBRUSH frame = CreateSolidBrush(isDefault || focused ? RGB(0, 120, 215) : RGB(173, 173, 173));
-  FrameRect(dc, &rc, frame);
-  DeleteObject(frame);
+  FillSolid(dc, rc, Pressed(hwnd) ? RGB(204, 228, 247) : RGB(225, 225, 225));
+  FrameSolid(dc, rc, isDefault || focused ? RGB(0, 120, 215) : RGB(173, 173, 173));
   wchar_t text[256] = {};
   GetWindowTextW(hwnd, text, 256);
   SetBkMode(dc, TRANSPARENT);

@@ -9,7 +9,9 @@
 
 #include "builtin_classes.h"
 #include "modal_loop.h"
+#include "solid_fill.h"
 #include "window_class_registry.h"
+#include "window_user_data.h"
 #include "win32/gdi.h"
 #include "win32/message_box.h"
 
@@ -45,8 +47,6 @@ const wchar_t* ButtonText(int id) {
   }
 }
 
-BoxState* StateOf(HWND hwnd) { return reinterpret_cast<BoxState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
-
 bool Has(const BoxState& s, int id) { return std::find(s.buttons.begin(), s.buttons.end(), id) != s.buttons.end(); }
 
 // What Esc and the close box answer: Cancel when there is one, OK for a
@@ -64,12 +64,10 @@ void Finish(BoxState& s, int answer) {
 }
 
 LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  BoxState* s = StateOf(hwnd);
+  BoxState* s = UserDataOf<BoxState>(hwnd);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return KeepCreateParam(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -77,13 +75,8 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc{};
       GetClientRect(hwnd, &rc);
-      HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-      FillRect(dc, &rc, white);
-      DeleteObject(white);
-      RECT strip{0, rc.bottom - kButtonHeight - 2 * 12, rc.right, rc.bottom};
-      HBRUSH grey = CreateSolidBrush(RGB(240, 240, 240));
-      FillRect(dc, &strip, grey);
-      DeleteObject(grey);
+      FillSolid(dc, rc, RGB(255, 255, 255));
+      FillSolid(dc, RECT{0, rc.bottom - kButtonHeight - 2 * 12, rc.right, rc.bottom}, RGB(240, 240, 240));
       if (s) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
@@ -142,13 +135,11 @@ int ShowMessageBoxWindow(HWND owner, const std::wstring& text, const std::wstrin
   const int height = kMargin + textHeight + kMargin + kButtonHeight + 2 * 12;
   state.textRect = RECT{kMargin, kMargin, width - kMargin, kMargin + textHeight};
 
-  RECT area{};
-  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (!root || !GetWindowRect(root, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int x = area.left + (area.right - area.left - width) / 2;
-  const int y = area.top + (area.bottom - area.top - height) / 2;
+  const ModalPlace place = PlaceModal(owner, width, height);
+  HWND root = place.root;
   HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, L"MessageBoxWindow", caption.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, width, height, root, nullptr, nullptr, &state);
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU, place.x, place.y, width, height, root, nullptr,
+                             nullptr, &state);
   if (!box) return win32::msgbox::DefaultButtonOf(type);
   const int def = win32::msgbox::DefaultButtonOf(type);
   HWND defButton = nullptr;
@@ -161,15 +152,7 @@ int ShowMessageBoxWindow(HWND owner, const std::wstring& text, const std::wstrin
     if (id == def) defButton = b;
     bx += kButtonWidth + 8;
   }
-  const bool ownerWasEnabled = root && IsWindowEnabled(root);
-  if (ownerWasEnabled) EnableWindow(root, FALSE);
-  ShowWindow(box, SW_SHOW);
-  if (defButton) SetFocus(defButton);
-
-  if (RunModalLoop(box, [&] { return state.done; })) state.answer = def;
-  if (ownerWasEnabled) EnableWindow(root, TRUE);
-  if (IsWindow(box)) DestroyWindow(box);
-  if (root && IsWindow(root)) SetActiveWindow(root);
+  if (RunModal(root, box, defButton, [&] { return state.done; })) state.answer = def;
   return state.answer ? state.answer : def;
 }
 

@@ -1,4 +1,5 @@
-// The modal loop of message boxes and path prompts.
+// The modal loop of message boxes and path prompts, and their placement
+// and owner handling around it.
 #include "modal_loop.h"
 
 #include <vector>
@@ -31,6 +32,26 @@ bool RunModalLoop(HWND box, const std::function<bool()>& done) {
   const DWORD me = GetCurrentThreadId();
   for (const MSG& k : kept) PostThreadMessageW(me, k.message, k.wParam, k.lParam);
   if (quit) PostQuitMessage(quitCode);
+  return quit;
+}
+
+ModalPlace PlaceModal(HWND owner, int width, int height) {
+  RECT area{};
+  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  if (!root || !GetWindowRect(root, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return ModalPlace{root, area.left + (area.right - area.left - width) / 2,
+                    area.top + (area.bottom - area.top - height) / 2};
+}
+
+bool RunModal(HWND root, HWND box, HWND focus, const std::function<bool()>& done) {
+  const bool ownerWasEnabled = root && IsWindowEnabled(root);
+  if (ownerWasEnabled) EnableWindow(root, FALSE);
+  ShowWindow(box, SW_SHOW);
+  if (focus) SetFocus(focus);
+  const bool quit = RunModalLoop(box, done);
+  if (ownerWasEnabled) EnableWindow(root, TRUE);
+  if (IsWindow(box)) DestroyWindow(box);
+  if (root && IsWindow(root)) SetActiveWindow(root);
   return quit;
 }
 

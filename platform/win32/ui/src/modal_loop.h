@@ -16,4 +16,18 @@ namespace win32::ui {
 // result says whether the loop ended by WM_QUIT.
 bool RunModalLoop(HWND box, const std::function<bool()>& done);
 
+// Where a modal box of `width` x `height` goes: centred on the top-level
+// window of `owner` (`root`, null without an owner), or on the work area.
+struct ModalPlace {
+  HWND root;
+  int x, y;
+};
+ModalPlace PlaceModal(HWND owner, int width, int height);
+
+// Shows `box` modally over `root`: an enabled root is disabled meanwhile,
+// `focus` (when not null) takes the focus, and RunModalLoop runs. Afterwards
+// the root is enabled again, the box destroyed and the root activated.
+// Returns whether the loop ended by WM_QUIT.
+bool RunModal(HWND root, HWND box, HWND focus, const std::function<bool()>& done);
+
 }  // namespace win32::ui

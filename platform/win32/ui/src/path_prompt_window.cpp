@@ -4,9 +4,11 @@
 
 #include "builtin_classes.h"
 #include "modal_loop.h"
+#include "solid_fill.h"
 #include "win32/clipboard.h"
 #include "win32/gdi.h"
 #include "window_class_registry.h"
+#include "window_user_data.h"
 
 namespace win32::ui {
 
@@ -23,8 +25,6 @@ struct PromptState {
   bool ok = false;
 };
 
-PromptState* StateOf(HWND hwnd) { return reinterpret_cast<PromptState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
-
 void Paste(HWND hwnd, PromptState& s) {
   if (!OpenClipboard(hwnd)) return;
   if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
@@ -38,12 +38,10 @@ void Paste(HWND hwnd, PromptState& s) {
 }
 
 LRESULT PromptProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  PromptState* s = StateOf(hwnd);
+  PromptState* s = UserDataOf<PromptState>(hwnd);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return KeepCreateParam(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
@@ -51,15 +49,9 @@ LRESULT PromptProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc{};
       GetClientRect(hwnd, &rc);
-      HBRUSH face = CreateSolidBrush(RGB(240, 240, 240));
-      FillRect(dc, &rc, face);
-      DeleteObject(face);
-      HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-      FillRect(dc, &kEntry, white);
-      DeleteObject(white);
-      HBRUSH frame = CreateSolidBrush(GetFocus() == hwnd ? RGB(0, 120, 215) : RGB(122, 122, 122));
-      FrameRect(dc, &kEntry, frame);
-      DeleteObject(frame);
+      FillSolid(dc, rc, RGB(240, 240, 240));
+      FillSolid(dc, kEntry, RGB(255, 255, 255));
+      FrameSolid(dc, kEntry, GetFocus() == hwnd ? RGB(0, 120, 215) : RGB(122, 122, 122));
       if (s) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
@@ -123,26 +115,17 @@ bool PromptForPath(HWND owner, const std::wstring& caption, const std::wstring& 
   static const ATOM atom = RegisterPrompt();
   (void)atom;
   PromptState state{label, initial};
-  RECT area{};
-  HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  if (!root || !GetWindowRect(root, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-  const int x = area.left + (area.right - area.left - kWidth) / 2;
-  const int y = area.top + (area.bottom - area.top - kHeight) / 2;
+  const ModalPlace place = PlaceModal(owner, kWidth, kHeight);
+  HWND root = place.root;
   HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, L"PathPromptWindow", caption.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y, kWidth, kHeight, root, nullptr, nullptr, &state);
+                             WS_POPUP | WS_CAPTION | WS_SYSMENU, place.x, place.y, kWidth, kHeight, root, nullptr,
+                             nullptr, &state);
   if (!box) return false;
   CreateWindowExW(0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kWidth - 208,
                   kHeight - 44, 90, 28, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
   CreateWindowExW(0, L"Button", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kWidth - 106, kHeight - 44, 90, 28, box,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
-  const bool ownerWasEnabled = root && IsWindowEnabled(root);
-  if (ownerWasEnabled) EnableWindow(root, FALSE);
-  ShowWindow(box, SW_SHOW);
-  SetFocus(box);
-  if (RunModalLoop(box, [&] { return state.done; })) state.ok = false;
-  if (ownerWasEnabled) EnableWindow(root, TRUE);
-  if (IsWindow(box)) DestroyWindow(box);
-  if (root && IsWindow(root)) SetActiveWindow(root);
+  if (RunModal(root, box, box, [&] { return state.done; })) state.ok = false;
   if (state.ok) result = state.text;
   return state.ok;
 }

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "builtin_classes.h"
+#include "solid_fill.h"
 #include "win32/common_controls.h"
 #include "win32/gdi.h"
+#include "window_user_data.h"
 
 namespace win32::ui {
 
@@ -32,8 +34,6 @@ struct TipState {
   bool havePosition = false;
   POINT position{};
 };
-
-TipState* StateOf(HWND hwnd) { return reinterpret_cast<TipState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 std::wstring TextOf(const TOOLINFOW* ti) {
   if (!ti->lpszText || ti->lpszText == LPSTR_TEXTCALLBACKW || IS_INTRESOURCE(ti->lpszText)) return L"";
@@ -73,7 +73,7 @@ void Place(HWND hwnd, TipState& s) {
 }
 
 LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  TipState* s = StateOf(hwnd);
+  TipState* s = UserDataOf<TipState>(hwnd);
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new TipState));
@@ -93,12 +93,8 @@ LRESULT TooltipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc{};
       GetClientRect(hwnd, &rc);
-      HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-      FillRect(dc, &rc, back);
-      DeleteObject(back);
-      HBRUSH frame = CreateSolidBrush(RGB(118, 118, 118));
-      FrameRect(dc, &rc, frame);
-      DeleteObject(frame);
+      FillSolid(dc, rc, GetSysColor(COLOR_INFOBK));
+      FrameSolid(dc, rc, RGB(118, 118, 118));
       if (s && s->trackTool >= 0 && s->trackTool < static_cast<int>(s->tools.size())) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));

@@ -192,11 +192,8 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) {
 
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GCL_STYLE:
       return w->cls->style;
@@ -212,11 +209,8 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
 
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   ULONG_PTR old = 0;
   switch (index) {
     case GCL_STYLE:

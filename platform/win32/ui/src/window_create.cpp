@@ -161,11 +161,8 @@ BOOL DestroyWindow(HWND hwnd) {
   std::vector<HWND> owned;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (w->thread != me) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;

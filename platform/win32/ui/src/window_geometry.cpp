@@ -60,11 +60,8 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, U
   WINDOWPOS wp{hwnd, insertAfter, x, y, cx, cy, flags};
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     if (flags & SWP_NOMOVE) {
       wp.x = w->rect.left;
       wp.y = w->rect.top;
@@ -132,7 +129,11 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, U
 
 using namespace win32::ui;
 
-BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
+namespace {
+
+// A window's rectangle: on the screen, or in its client coordinates. The
+// desktop's is the screen.
+BOOL RectOf(HWND hwnd, LPRECT rc, bool onScreen) {
   if (!rc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -143,35 +144,18 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rc) {
     return TRUE;
   }
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return FALSE;
-  }
-  const POINT o = ScreenOriginLocked(w);
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return FALSE;
+  const POINT o = onScreen ? ScreenOriginLocked(w) : POINT{0, 0};
   *rc = RECT{o.x, o.y, o.x + w->Width(), o.y + w->Height()};
   return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, LPRECT rc) {
-  if (!rc) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  if (hwnd == DesktopHandle()) {
-    const SIZE s = Display().ScreenSize();
-    *rc = RECT{0, 0, s.cx, s.cy};
-    return TRUE;
-  }
-  std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return FALSE;
-  }
-  *rc = RECT{0, 0, w->Width(), w->Height()};
-  return TRUE;
-}
+}  // namespace
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rc) { return RectOf(hwnd, rc, true); }
+
+BOOL GetClientRect(HWND hwnd, LPRECT rc) { return RectOf(hwnd, rc, false); }
 
 namespace {
 

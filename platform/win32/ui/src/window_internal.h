@@ -97,6 +97,9 @@ struct Window {
 
 // ---- table (call with WindowLock held) ----
 Window* FindLocked(HWND hwnd);
+// FindLocked for a call on a window: a handle that names no window sets
+// ERROR_INVALID_WINDOW_HANDLE and answers null.
+Window* FindOrFailLocked(HWND hwnd);
 std::shared_ptr<Window> FindShared(HWND hwnd);  // takes the lock
 // Top-level windows in Z order, top first.
 std::vector<HWND>& TopLevelsLocked();

@@ -19,11 +19,8 @@ bool ExtraInRange(const Window* w, int index, size_t size) {
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
@@ -46,11 +43,8 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   LONG_PTR old = 0;
   switch (index) {
     case GWLP_WNDPROC:
@@ -142,21 +136,15 @@ int GetWindowTextLengthW(HWND hwnd) {
 
 int GetDlgCtrlID(HWND hwnd) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   return w->IsChild() ? static_cast<int>(w->id) : 0;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* d = FindLocked(dialog);
-  if (!d) {
-    SetLastError(kErrorInvalidWindow);
-    return nullptr;
-  }
+  Window* d = FindOrFailLocked(dialog);
+  if (!d) return nullptr;
   for (HWND c : d->children) {
     Window* cw = FindLocked(c);
     if (cw && static_cast<int>(cw->id) == id) return c;
@@ -167,11 +155,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return 0;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return 0;
   if (processId) *processId = GetCurrentProcessId();
   return w->thread;
 }

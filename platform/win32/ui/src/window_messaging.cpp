@@ -122,11 +122,8 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   DWORD owner = 0;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     owner = w->thread;
     cursor = InputLocked().cursor;
   }

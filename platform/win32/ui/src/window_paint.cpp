@@ -72,11 +72,8 @@ HDC MakeWindowDc(HWND hwnd, const RECT& clipInClient, RECT* dirtyInTop) {
   const DWORD me = GetCurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return nullptr;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return nullptr;
     if (w->thread != me) {
       SetLastError(kErrorWindowOfOtherThread);
       return nullptr;
@@ -264,11 +261,8 @@ BOOL ValidateRect(HWND hwnd, const RECT* rc) {
 
 BOOL GetUpdateRect(HWND hwnd, LPRECT rc, BOOL) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return FALSE;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return FALSE;
   if (rc) *rc = w->invalid ? w->invalidRect : RECT{0, 0, 0, 0};
   return w->invalid ? TRUE : FALSE;
 }
@@ -278,11 +272,8 @@ BOOL UpdateWindow(HWND hwnd) {
   const DWORD me = GetCurrentThreadId();
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     pending = w->invalid && IsVisibleLocked(w) && w->thread == me;
   }
   if (pending) CallProc(hwnd, WM_PAINT, 0, 0);
@@ -333,11 +324,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   bool erase = false;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return nullptr;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return nullptr;
     if (w->invalid) paint = w->invalidRect;
     erase = w->erase;
     w->invalid = false;

@@ -91,11 +91,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   RECT normal{};
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     isTop = !w->IsChild();
     minimized = w->minimized;
@@ -191,11 +188,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool loseFocus = false, loseCapture = false;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return FALSE;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
     changed = wasDisabled == (enable != FALSE);
     if (enable)
@@ -236,11 +230,8 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
   HRGN old = nullptr;
   {
     std::lock_guard<std::mutex> lock(WindowLock());
-    Window* w = FindLocked(hwnd);
-    if (!w) {
-      SetLastError(kErrorInvalidWindow);
-      return 0;
-    }
+    Window* w = FindOrFailLocked(hwnd);
+    if (!w) return 0;
     old = w->region;
     w->region = region;
   }

@@ -1,6 +1,7 @@
 // The window table: handles, lookups, the window tree and rectangle helpers.
 #include <algorithm>
 
+#include "win32/errors.h"
 #include "window_internal.h"
 
 namespace win32::ui {
@@ -43,6 +44,12 @@ Window* FindLocked(HWND hwnd) {
   auto& w = TheTable().windows;
   auto it = w.find(hwnd);
   return it == w.end() ? nullptr : it->second.get();
+}
+
+Window* FindOrFailLocked(HWND hwnd) {
+  Window* w = FindLocked(hwnd);
+  if (!w) SetLastError(kErrorInvalidWindow);
+  return w;
 }
 
 std::shared_ptr<Window> FindShared(HWND hwnd) {

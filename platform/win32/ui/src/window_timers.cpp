@@ -44,11 +44,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   {
     std::lock_guard<std::mutex> lock(WindowLock());
     if (hwnd) {
-      Window* w = FindLocked(hwnd);
-      if (!w) {
-        SetLastError(kErrorInvalidWindow);
-        return 0;
-      }
+      Window* w = FindOrFailLocked(hwnd);
+      if (!w) return 0;
       thread = w->thread;  // the timer belongs to the window's thread
     }
     auto& timers = TimersLocked();

@@ -21,11 +21,8 @@ bool SameText(const std::wstring& a, LPCWSTR b) {
 
 HWND GetParent(HWND hwnd) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return nullptr;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return nullptr;
   return w->IsChild() ? w->parent : w->owner;
 }
 
@@ -88,11 +85,8 @@ HWND GetAncestor(HWND hwnd, UINT flags) {
 
 HWND GetWindow(HWND hwnd, UINT cmd) {
   std::lock_guard<std::mutex> lock(WindowLock());
-  Window* w = FindLocked(hwnd);
-  if (!w) {
-    SetLastError(kErrorInvalidWindow);
-    return nullptr;
-  }
+  Window* w = FindOrFailLocked(hwnd);
+  if (!w) return nullptr;
   if (cmd == GW_OWNER) return w->IsChild() ? nullptr : w->owner;
   if (cmd == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   std::vector<HWND>* sib = SiblingsLocked(w);
