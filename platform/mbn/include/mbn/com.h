@@ -6,6 +6,7 @@
 
 #include "win32/devguid.h"
 #include "win32/errors.h"
+#include "win32/task_memory.h"
 #include "win32/types.h"
 
 constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
@@ -47,8 +48,6 @@ void CoUninitialize();
 // CO_E_NOTINITIALIZED when no thread of the process has joined an apartment.
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object);
 
-LPVOID CoTaskMemAlloc(SIZE_T size);
-void CoTaskMemFree(LPVOID p);
 
 // The id in registry form, in task memory the caller frees with CoTaskMemFree.
 HRESULT StringFromIID(REFIID iid, LPOLESTR* text);

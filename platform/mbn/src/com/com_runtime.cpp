@@ -49,8 +49,6 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD, REFIID riid, LP
   return hr;
 }
 
-LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
-void CoTaskMemFree(LPVOID p) { std::free(p); }
 
 HRESULT StringFromIID(REFIID iid, LPOLESTR* text) {
   if (!text) return E_INVALIDARG;

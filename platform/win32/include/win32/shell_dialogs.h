@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "win32/task_memory.h"
 #include "win32/types.h"
 
 // An item id list holds a file-system path; free it with CoTaskMemFree or
@@ -52,8 +53,6 @@ inline PIDLIST_ABSOLUTE SHBrowseForFolder(LPBROWSEINFOW bi) { return SHBrowseFor
 BOOL SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR path);
 inline BOOL SHGetPathFromIDList(PCIDLIST_ABSOLUTE pidl, LPWSTR path) { return SHGetPathFromIDListW(pidl, path); }
 void ILFree(PIDLIST_ABSOLUTE pidl);
-LPVOID CoTaskMemAlloc(SIZE_T size);
-void CoTaskMemFree(LPVOID p);
 
 using LPOFNHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 

@@ -107,11 +107,6 @@ std::vector<std::wstring> RemainingAnswers() {
 
 }  // namespace win32::dialogs
 
-// Task memory is the C heap. The COM layer of the program defines the same
-// two functions (also over malloc / free); these weak ones serve programs
-// without it, and give way to those where both are linked.
-[[gnu::weak]] LPVOID CoTaskMemAlloc(SIZE_T size) { return std::malloc(size ? size : 1); }
-[[gnu::weak]] void CoTaskMemFree(LPVOID p) { std::free(p); }
 void ILFree(PIDLIST_ABSOLUTE pidl) { CoTaskMemFree(pidl); }
 
 PIDLIST_ABSOLUTE SHBrowseForFolderW(LPBROWSEINFOW bi) {
