@@ -9,8 +9,6 @@ namespace win32::registry::detail {
 
 namespace {
 
-constexpr std::size_t kMaxKeyNameLength = 255;
-
 using Path = std::vector<std::string>;
 
 bool SamePath(const Path& a, const Path& b) {
@@ -159,7 +157,7 @@ bool RegistryCore::Exists(const RegKey& root, const KeyRef& ref) const {
 std::vector<SubkeyInfo> RegistryCore::Children(const RegKey& root, const KeyRef& ref) const {
   std::vector<SubkeyInfo> out;
   if (const RegKey* node = FindNode(root, ref.path))
-    for (const auto& k : node->subkeys) out.push_back({k->name, k->lastWrite});
+    for (const auto& [childName, k] : node->subkeys()) out.push_back({k->name, k->lastWrite});
   auto addImplicit = [&](const KeyRef& anchor) {
     if (anchor.hive != ref.hive || anchor.path.size() <= ref.path.size() || !IsPrefix(ref.path, anchor.path)) return;
     const std::string& next = anchor.path[ref.path.size()];
@@ -191,6 +189,7 @@ LONG RegistryCore::Open(const KeyRef& base, std::string_view subPath, KeyRef* ou
 LONG RegistryCore::Create(const KeyRef& base, std::string_view subPath, KeyRef* out, DWORD* disposition) {
   std::lock_guard<std::mutex> lock(mu_);
   const KeyRef target = Join(base, subPath);
+  if (target.path.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
   for (const auto& part : target.path)
     if (part.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
   {
@@ -227,7 +226,7 @@ LONG RegistryCore::Snapshot(const KeyRef& ref, KeySnapshot* out) {
       provider = v->provider;
       out->lastWrite = NowFileTime();
     } else if (const RegKey* node = FindNode(root, ref.path)) {
-      out->values = node->values;
+      out->values = node->values();
       out->lastWrite = node->lastWrite;
     }
   }
@@ -339,9 +338,8 @@ LONG RegistryCore::DeleteTree(const KeyRef& base, const std::string* subPath) {
         parent->Touch();
         changed = true;
       }
-    } else if (!node->values.empty() || !node->subkeys.empty()) {
-      node->values.clear();
-      node->subkeys.clear();
+    } else if (!node->values().empty() || !node->subkeys().empty()) {
+      node->Clear();
       node->Touch();
       changed = true;
     }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -48,6 +49,7 @@ void RegistryStore::Refresh(Cache& cache, const std::string& path) {
   cache.loaded = true;
   cache.corrupt = false;
   cache.unreadable = false;
+  cache.refused = false;
   cache.root = std::make_unique<RegKey>();
   if (!stamp.exists) return;
   const auto bytes = win32::detail::ReadWholeFile(path);
@@ -55,10 +57,21 @@ void RegistryStore::Refresh(Cache& cache, const std::string& path) {
     cache.unreadable = true;
     return;
   }
-  if (auto tree = ParseTree(*bytes)) {
-    cache.root = std::move(*tree);
-  } else {
-    cache.corrupt = true;
+  ParsedTree tree = ParseTree(*bytes);
+  switch (tree.status) {
+    case ParsedTree::Status::kOk:
+      cache.root = std::move(tree.root);
+      break;
+    case ParsedTree::Status::kNotAStore:
+      cache.corrupt = true;
+      break;
+    case ParsedTree::Status::kBeyondLimits:
+      // Nothing of it is used, and it is never written over: a person
+      // decides what to do with it.
+      std::fprintf(stderr, "registry: refusing the store file %s: %s; it is left as it is\n", path.c_str(),
+                   tree.reason.c_str());
+      cache.refused = true;
+      break;
   }
 }
 
@@ -79,6 +92,7 @@ LONG RegistryStore::Mutate(Hive hive, const std::function<LONG(RegKey& root, boo
   if (!lock.locked()) return ERROR_CANTWRITE;
 
   Refresh(cache, path);
+  if (cache.refused) return ERROR_CANTREAD;
   if (cache.unreadable) {
     cache.loaded = false;  // try the file again next time
     return ERROR_CANTREAD;

@@ -49,6 +49,7 @@ class RegistryStore {
     bool loaded = false;
     bool corrupt = false;     // the file did not parse; it is set aside before the next save
     bool unreadable = false;  // the file exists but could not be read; it is never overwritten
+    bool refused = false;     // the file holds keys beyond what Windows allows; it is never overwritten
     std::unique_ptr<RegKey> root;
   };
 

@@ -123,56 +123,75 @@ std::int64_t NowFileTime() {
   return kUnixEpochTicks + ticks;
 }
 
+bool NameOrder::operator()(std::string_view a, std::string_view b) const { return NameLess(a, b); }
+
+RegKey::~RegKey() {
+  // Children are moved onto a list and freed once they have no children of
+  // their own: the stack stays flat however deep the tree is.
+  std::vector<std::unique_ptr<RegKey>> pending;
+  auto adopt = [&pending](Subkeys& subkeys) {
+    for (auto& [childName, child] : subkeys) pending.push_back(std::move(child));
+    subkeys.clear();
+  };
+  adopt(subkeys_);
+  while (!pending.empty()) {
+    std::unique_ptr<RegKey> key = std::move(pending.back());
+    pending.pop_back();
+    adopt(key->subkeys_);
+  }
+}
+
 RegKey* RegKey::Child(std::string_view childName) const {
-  for (const auto& k : subkeys)
-    if (SameName(k->name, childName)) return k.get();
-  return nullptr;
+  const auto it = subkeys_.find(childName);
+  return it == subkeys_.end() ? nullptr : it->second.get();
 }
 
 RegKey& RegKey::AddChild(std::string childName) {
-  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), childName,
-                             [](const std::unique_ptr<RegKey>& k, const std::string& n) { return NameLess(k->name, n); });
   auto node = std::make_unique<RegKey>();
-  node->name = std::move(childName);
+  node->name = childName;
   node->lastWrite = NowFileTime();
-  return **subkeys.insert(it, std::move(node));
+  auto [it, added] = subkeys_.try_emplace(std::move(childName), std::move(node));
+  return *it->second;
 }
 
 bool RegKey::RemoveChild(std::string_view childName) {
-  for (auto it = subkeys.begin(); it != subkeys.end(); ++it) {
-    if (SameName((*it)->name, childName)) {
-      subkeys.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto it = subkeys_.find(childName);
+  if (it == subkeys_.end()) return false;
+  subkeys_.erase(it);
+  return true;
 }
 
 const Value* RegKey::FindValue(std::string_view valueName) const {
-  for (const auto& v : values)
-    if (SameName(v.name, valueName)) return &v;
-  return nullptr;
+  const auto it = valueIndex_.find(valueName);
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
 
 void RegKey::PutValue(Value v) {
-  for (auto& old : values) {
-    if (SameName(old.name, v.name)) {
-      v.name = old.name;  // the name keeps the case it was created with
-      old = std::move(v);
-      return;
-    }
+  if (const auto it = valueIndex_.find(v.name); it != valueIndex_.end()) {
+    Value& old = values_[it->second];
+    v.name = old.name;  // the name keeps the case it was created with
+    old = std::move(v);
+    return;
   }
-  values.push_back(std::move(v));
+  valueIndex_.emplace(v.name, values_.size());
+  values_.push_back(std::move(v));
 }
 
 bool RegKey::RemoveValue(std::string_view valueName) {
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (SameName(it->name, valueName)) {
-      values.erase(it);
-      return true;
-    }
-  }
-  return false;
+  const auto it = valueIndex_.find(valueName);
+  if (it == valueIndex_.end()) return false;
+  const std::size_t place = it->second;
+  valueIndex_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& [valueKey, index] : valueIndex_)
+    if (index > place) --index;
+  return true;
+}
+
+void RegKey::Clear() {
+  values_.clear();
+  valueIndex_.clear();
+  subkeys_.clear();
 }
 
 void RegKey::Touch() { lastWrite = NowFileTime(); }
@@ -181,49 +200,89 @@ std::string SerializeTree(const RegKey& root) {
   JsonPtr doc(cJSON_CreateObject(), cJSON_Delete);
   cJSON_AddNumberToObject(doc.get(), "version", 1);
   cJSON* keys = cJSON_AddArrayToObject(doc.get(), "keys");
-  // Depth-first with an explicit stack: parents always precede children.
-  std::vector<std::pair<const RegKey*, std::string>> stack{{&root, ""}};
-  while (!stack.empty()) {
-    auto [key, path] = stack.back();
-    stack.pop_back();
+  auto add = [keys](const RegKey& key, const std::string& path) {
     cJSON* k = cJSON_CreateObject();
     cJSON_AddStringToObject(k, "path", path.c_str());
-    cJSON_AddStringToObject(k, "lastWrite", std::to_string(key->lastWrite).c_str());
+    cJSON_AddStringToObject(k, "lastWrite", std::to_string(key.lastWrite).c_str());
     cJSON* values = cJSON_AddArrayToObject(k, "values");
-    for (const auto& v : key->values) cJSON_AddItemToArray(values, ValueToJson(v));
+    for (const auto& v : key.values()) cJSON_AddItemToArray(values, ValueToJson(v));
     cJSON_AddItemToArray(keys, k);
-    for (auto it = key->subkeys.rbegin(); it != key->subkeys.rend(); ++it)
-      stack.emplace_back(it->get(), path.empty() ? (*it)->name : path + "\\" + (*it)->name);
+  };
+  // Depth-first in name order, parents before children, with one path that
+  // grows and shrinks as the walk goes down and up.
+  struct Level {
+    const RegKey* key;
+    RegKey::Subkeys::const_iterator next;
+    std::size_t pathLength;
+  };
+  std::string path;
+  add(root, path);
+  std::vector<Level> levels{{&root, root.subkeys().begin(), 0}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.key->subkeys().end()) {
+      levels.pop_back();
+      continue;
+    }
+    const RegKey& child = *level.next->second;
+    ++level.next;
+    path.resize(level.pathLength);
+    if (!path.empty()) path += '\\';
+    path += child.name;
+    add(child, path);
+    levels.push_back({&child, child.subkeys().begin(), path.size()});
   }
   std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_Print(doc.get()), cJSON_free);
   return text ? std::string(text.get()) + "\n" : std::string();
 }
 
-std::optional<std::unique_ptr<RegKey>> ParseTree(std::string_view text) {
+ParsedTree ParseTree(std::string_view text) {
+  ParsedTree out;
   JsonPtr doc(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
-  if (!doc || !cJSON_IsObject(doc.get())) return std::nullopt;
+  if (!doc || !cJSON_IsObject(doc.get())) return out;
   const cJSON* keys = cJSON_GetObjectItemCaseSensitive(doc.get(), "keys");
-  if (!cJSON_IsArray(keys)) return std::nullopt;
+  if (!cJSON_IsArray(keys)) return out;
   auto root = std::make_unique<RegKey>();
   const cJSON* k = nullptr;
   cJSON_ArrayForEach(k, keys) {
     const cJSON* path = cJSON_GetObjectItemCaseSensitive(k, "path");
-    if (!cJSON_IsString(path)) return std::nullopt;
+    if (!cJSON_IsString(path)) return out;
+    // The path is walked in place, part by part; a part too long or a key
+    // too deep refuses the whole file before anything of it is built.
+    const std::string_view whole(path->valuestring);
     RegKey* node = root.get();
-    for (auto& part : SplitPath(path->valuestring)) {
+    std::size_t depth = 0;
+    for (std::size_t start = 0; start <= whole.size();) {
+      std::size_t end = whole.find('\\', start);
+      if (end == std::string_view::npos) end = whole.size();
+      const std::string_view part = whole.substr(start, end - start);
+      start = end + 1;
+      if (part.empty()) continue;
+      if (part.size() > kMaxKeyNameLength) {
+        out.status = ParsedTree::Status::kBeyondLimits;
+        out.reason = "a key name is longer than " + std::to_string(kMaxKeyNameLength) + " characters";
+        return out;
+      }
+      if (++depth > kMaxKeyDepth) {
+        out.status = ParsedTree::Status::kBeyondLimits;
+        out.reason = "keys are nested deeper than " + std::to_string(kMaxKeyDepth) + " levels";
+        return out;
+      }
       RegKey* child = node->Child(part);
-      node = child ? child : &node->AddChild(std::move(part));
+      node = child ? child : &node->AddChild(std::string(part));
     }
     if (const cJSON* lw = cJSON_GetObjectItemCaseSensitive(k, "lastWrite"); cJSON_IsString(lw))
       node->lastWrite = std::strtoll(lw->valuestring, nullptr, 10);
     const cJSON* v = nullptr;
     cJSON_ArrayForEach(v, cJSON_GetObjectItemCaseSensitive(k, "values")) {
       auto value = ValueFromJson(v);
-      if (!value) return std::nullopt;
+      if (!value) return out;
       node->PutValue(std::move(*value));
     }
   }
-  return root;
+  out.status = ParsedTree::Status::kOk;
+  out.root = std::move(root);
+  return out;
 }
 
 }  // namespace win32::registry::detail

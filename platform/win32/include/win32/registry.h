@@ -35,7 +35,11 @@
 //   saved and ERROR_CANTREAD for a change to a store file that exists but
 //   cannot be read (it is never overwritten). A store file that does not
 //   parse reads as empty and is kept beside as "<file>.corrupt" at the next
-//   change.
+//   change. A store file with a key name longer than 255 characters or keys
+//   nested deeper than 512 levels (the most Windows allows) is refused with a
+//   line on standard error: it reads as empty, changes give ERROR_CANTREAD
+//   and the file is left as it is. Creating a key beyond either limit gives
+//   ERROR_INVALID_PARAMETER.
 #pragma once
 
 #include <functional>
