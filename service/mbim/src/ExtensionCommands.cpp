@@ -143,7 +143,9 @@ HRESULT ARVEN_ATTUNNEL_MBIM_Extension(const wchar_t* command, wchar_t* answer) {
   uint32_t replyLength = 0;
   HRESULT hr = SetCommand(CurrentInterfaceId().c_str(), kAtTunnelServiceId, 1, kAtTunnelPayloadSize, payload,
                           &replyLength, reply.data(), 3000);
-  if (SUCCEEDED(hr)) {
+  // SetCommand reports a missing context, service or session as the plain,
+  // positive code 50: only S_OK carries an answer.
+  if (hr == S_OK) {
     if (replyLength == 0 || replyLength > kMaxExtensionAnswer) {
       VyxLog("%s: SetCommand ulResponseLength is INVILED: %lu\n", kName, static_cast<unsigned long>(replyLength));
       hr = E_OUTOFMEMORY;

@@ -58,6 +58,17 @@ TEST_F(AnswerBounds, TheTunnelTakesAnswersOfOneTo4094Bytes) {
   EXPECT_TRUE(Logged("ARVEN_ATTUNNEL_MBIM_Extension: SetCommand ulResponseLength is INVILED: 0\n"));
 }
 
+TEST_F(AnswerBounds, TheTunnelPassesOnTheSetsPlainFailureCode) {
+  // Without a device-services context SetCommand answers the positive code
+  // 50: the tunnel returns it as it is, with no answer taken.
+  service_.answer.assign({'O', 'K'});
+  g_MbnDeviceServicesContext.Release();
+  std::vector<wchar_t> out(4096, L'x');
+  EXPECT_EQ(ARVEN_ATTUNNEL_MBIM_Extension(L"AT\r", out.data()), kMbnNotSupported);
+  EXPECT_EQ(out[0], L'x');
+  EXPECT_FALSE(Logged("ARVEN_ATTUNNEL_MBIM_Extension: SetCommand ulResponseLength is INVILED"));
+}
+
 TEST_F(AnswerBounds, TheSinkKeepsAtMost4096BytesOfALongAnswer) {
   service_.answer.assign(5000, 'z');
   BYTE out[4096];
