@@ -97,27 +97,40 @@ IniDocument::Line IniDocument::Classify(std::string text, std::string eol, bool 
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
   IniDocument doc;
-  std::string text;
+  std::string_view body = bytes;
+  std::size_t unitSize = 1;
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     doc.encoding_ = Encoding::Utf8Bom;
-    text = std::string(bytes.substr(3));
+    body.remove_prefix(3);
   } else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
     doc.encoding_ = Encoding::Utf16Le;
-    text = Utf16LeToUtf8(bytes.substr(2));
-  } else {
-    text = std::string(bytes);
+    body.remove_prefix(2);
+    unitSize = 2;
+    if (body.size() % 2) {
+      // A stray odd byte carries no character; it stays at the very end.
+      doc.tail_ = std::string(body.substr(body.size() - 1));
+      body.remove_suffix(1);
+    }
   }
+  // Lines are cut in the file's own code units, so that each keeps its bytes
+  // exactly as they were, whatever its text decodes to.
+  const std::size_t units = body.size() / unitSize;
+  auto unit = [&](std::size_t i) -> std::uint32_t {
+    if (unitSize == 1) return static_cast<unsigned char>(body[i]);
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(body[2 * i])) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(body[2 * i + 1])) << 8);
+  };
 
   bool eolSeen = false;
   bool inSection = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
+  for (std::size_t start = 0; start < units;) {
+    std::size_t nl = start;
+    while (nl < units && unit(nl) != '\n') ++nl;
     std::string eol;
     std::size_t end = nl;
-    if (nl == npos) {
-      end = text.size();
-    } else if (nl > pos && text[nl - 1] == '\r') {
+    if (nl == units) {
+      // The last line, without a line end.
+    } else if (nl > start && unit(nl - 1) == '\r') {
       end = nl - 1;
       eol = "\r\n";
     } else {
@@ -127,29 +140,35 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
       doc.eol_ = eol;
       eolSeen = true;
     }
-    Line line = Classify(text.substr(pos, end - pos), std::move(eol), inSection);
+    const std::size_t next = nl == units ? units : nl + 1;
+    const std::string_view textBytes = body.substr(start * unitSize, (end - start) * unitSize);
+    Line line = Classify(unitSize == 1 ? std::string(textBytes) : Utf16LeToUtf8(textBytes), std::move(eol), inSection);
+    line.raw = std::string(body.substr(start * unitSize, (next - start) * unitSize));
     if (line.kind == Kind::Section) inSection = true;
     doc.lines_.push_back(std::move(line));
-    pos = nl == npos ? text.size() : nl + 1;
+    start = next;
   }
   return doc;
 }
 
+std::string IniDocument::Encode(const std::string& text) const {
+  return encoding_ == Encoding::Utf16Le ? Utf8ToUtf16Le(text) : text;
+}
+
 std::string IniDocument::Serialize() const {
-  std::string text;
-  for (const Line& l : lines_) {
-    text += l.text;
-    text += l.eol;
-  }
+  std::string out;
   switch (encoding_) {
     case Encoding::Utf8Bom:
-      return "\xEF\xBB\xBF" + text;
+      out = "\xEF\xBB\xBF";
+      break;
     case Encoding::Utf16Le:
-      return "\xFF\xFE" + Utf8ToUtf16Le(text);
+      out = "\xFF\xFE";
+      break;
     case Encoding::Utf8:
       break;
   }
-  return text;
+  for (const Line& l : lines_) out += l.raw.empty() ? Encode(l.text + l.eol) : l.raw;
+  return out + tail_;
 }
 
 std::optional<IniDocument::Range> IniDocument::FindSection(std::string_view section) const {
@@ -222,7 +241,13 @@ std::optional<std::string> IniDocument::Value(std::string_view section, std::str
 }
 
 void IniDocument::InsertLines(std::size_t at, const std::vector<std::string>& texts, bool inSection) {
-  if (at > 0 && lines_[at - 1].eol.empty()) lines_[at - 1].eol = DefaultEol();
+  if (at > 0 && lines_[at - 1].eol.empty()) {
+    // The last line gets a line end. One that ends in a bare CR takes CR LF,
+    // so that its CR stays part of its text instead of joining the LF.
+    Line& last = lines_[at - 1];
+    last.eol = !last.text.empty() && last.text.back() == '\r' ? std::string("\r\n") : DefaultEol();
+    if (!last.raw.empty()) last.raw += Encode(last.eol);
+  }
   std::vector<Line> fresh;
   fresh.reserve(texts.size());
   for (const auto& t : texts) fresh.push_back(Classify(t, DefaultEol(), inSection));

@@ -1,5 +1,5 @@
 // One profile file in memory: its lines as they are, so that a rewrite keeps
-// every line it did not change byte for byte (comments, blank lines, lines
+// every line it did not change byte for byte (whatever its bytes decode to) (comments, blank lines, lines
 // without "=", text before the first section), and the encoding it was read
 // in. Text is UTF-8 inside; sections and keys compare without regard to ASCII
 // letter case, and the first matching section or key wins.
@@ -49,6 +49,7 @@ class IniDocument {
   struct Line {
     std::string text;  // without the line end
     std::string eol;   // "\r\n", "\n" or "" (last line without one)
+    std::string raw;   // the bytes read from the file, line end included; empty once changed
     Kind kind = Kind::Other;
     std::string name;       // section or key name, trimmed
     bool hasValue = false;  // an entry with "="
@@ -64,10 +65,13 @@ class IniDocument {
   const std::string& DefaultEol() const;
   void InsertLines(std::size_t at, const std::vector<std::string>& texts, bool inSection);
   Range AppendSection(std::string_view section);
+  // UTF-8 text in the file's encoding.
+  std::string Encode(const std::string& text) const;
 
   Encoding encoding_ = Encoding::Utf8;
   std::string eol_ = "\r\n";
   std::vector<Line> lines_;
+  std::string tail_;  // a stray odd byte at the end of a UTF-16 file
 };
 
 // ASCII case-insensitive equality, the comparison of section and key names.

@@ -311,6 +311,45 @@ TEST_F(IniTest, KeepsTheEncodingItFinds) {
   EXPECT_EQ(Bytes(), "[S]\r\nlegacy=\xC4\xE3\xBA\xC3\r\nk=v\r\n");
 }
 
+TEST_F(IniTest, UntouchedLinesKeepTheirBytes) {
+  // UTF-16LE bytes of plain text; raw code units are spliced in by hand.
+  auto le = [](const std::string& ascii) {
+    std::string out;
+    for (char c : ascii) out += std::string{c, '\0'};
+    return out;
+  };
+  const std::string lone("\x00\xD8", 2);  // a high surrogate with no low one after it
+  struct Case {
+    const char* what;
+    std::string before;
+    const char* section;  // the write: key "w" = "1" in this section
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"bare CR at the end of an LF file", "[A]\nk=v\r", "B", "[A]\nk=v\r\r\n[B]\nw=1\n"},
+      {"bare CR inside an LF file", "[A]\nk=v\r\n[B]\nx=2", "B", "[A]\nk=v\r\n[B]\nx=2\nw=1\n"},
+      {"UTF-16 lone surrogate", "\xFF\xFE" + le("[A]\r\nk=") + lone + le("\r\n"), "B",
+       "\xFF\xFE" + le("[A]\r\nk=") + lone + le("\r\n[B]\r\nw=1\r\n")},
+      {"UTF-16 lone surrogate in the section written", "\xFF\xFE" + le("[B]\r\nk=") + lone + le("\r\n"), "B",
+       "\xFF\xFE" + le("[B]\r\nk=") + lone + le("\r\nw=1\r\n")},
+      {"UTF-16 trailing odd byte", "\xFF\xFE" + le("[A]\r\nk=v\r\n") + "\x41", "B",
+       "\xFF\xFE" + le("[A]\r\nk=v\r\n[B]\r\nw=1\r\n") + "\x41"},
+  };
+  for (const auto& c : cases) {
+    Put(c.before);
+    ASSERT_TRUE(WritePrivateProfileStringA(c.section, "w", "1", kFileA)) << c.what;
+    EXPECT_EQ(Bytes(), c.after) << c.what;
+  }
+  // The value read is the same before and after a write elsewhere.
+  Put("[A]\nk=v\r");
+  char value[16] = {};
+  GetPrivateProfileStringA("A", "k", "", value, sizeof value, kFileA);
+  EXPECT_STREQ(value, "v\r");
+  ASSERT_TRUE(WritePrivateProfileStringA("B", "w", "1", kFileA));
+  GetPrivateProfileStringA("A", "k", "", value, sizeof value, kFileA);
+  EXPECT_STREQ(value, "v\r");
+}
+
 TEST_F(IniTest, NarrowAndWideFormsAgree) {
   const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";  // two CJK characters
   ASSERT_TRUE(WritePrivateProfileStringA("Sec", "Key", utf8.c_str(), kFileA));
