@@ -2,16 +2,14 @@
 // the window messages, the workers' shutdown among them.
 #include "orvessa/DuiFrameWnd.h"
 
-#include <cwctype>
 #include <memory>
-#include <string_view>
 
 #include "app/AppLog.h"
 #include "app/AppMessages.h"
 #include "app/AtResultDispatcher.h"
 #include "app/ComThread_Process.h"
 #include "app/UserMessage.h"
-#include "orvessa/ControlStandIns.h"
+#include "orvessa/ControlFactory.h"
 #include "orvessa/PageStartup.h"
 #include "orvessa/PageTable.h"
 #include "orvessa/ProductVersion.h"
@@ -39,24 +37,6 @@ void ShowThroughHostDialog(const CStringW& text) {
   window->GetPaintManager()->SendNotify(root, L"Modal_Mes_Box_T", reinterpret_cast<WPARAM>(new CStringW(text)), 0,
                                         false);
 }
-
-bool SameTag(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
-
-// The skin tags of the workbench's own controls. The controls are built with
-// the UI controls of the workbench; until then the tags a plain kit control
-// can stand for are built by one, and the others build nothing.
-constexpr const wchar_t* kCustomTags[] = {
-    L"Cst_Drawer",        L"Cst_Button",         L"Cst_Label",           L"Cst_H_CenterLayout", L"Cst_V_CenterLayout",
-    L"Cst_HPopCard",      L"Cst_VPop",           L"Cst_TabCo",           L"Cst_V_H_AdjLayout",  L"Cst_ValueEdit",
-    L"Cst_Edit",          L"Cst_ValAdjModual",   L"Cst_TxVAM",           L"Cst_H4V3CO",         L"ControlEx",
-    L"Cst_Pic_Card",      L"Cst_Option",         L"QV_Collocation_List", L"QV_Chart",           L"QV_Chart_Signal",
-    L"QV_Chart_MultiLine", L"QV_SelectBar",      L"QV_SelectPanel",      L"QV_EditBar",         L"QV_EditList",
-    L"QV_List",           L"QV_Signal_Intensity_Bar", L"QV_AT_Sender",   L"CCst_ComboUI",       L"QV_EditList_EX"};
 
 }  // namespace
 
@@ -87,15 +67,7 @@ CDuiFrameWnd::~CDuiFrameWnd() {
   g_pAtSender = nullptr;
 }
 
-CControlUI* CDuiFrameWnd::CreateControl(LPCTSTR pstrClass) {
-  if (!pstrClass) return nullptr;
-  for (const wchar_t* tag : kCustomTags) {
-    if (!SameTag(pstrClass, tag)) continue;
-    if (SameTag(tag, L"QV_Chart")) return new CControlUI;
-    return CreateStandInControl(tag);
-  }
-  return nullptr;
-}
+CControlUI* CDuiFrameWnd::CreateControl(LPCTSTR pstrClass) { return CreateWorkbenchControl(pstrClass); }
 
 void CDuiFrameWnd::InitWindow() {
   if (CControlUI* log = m_pm.FindControl(L"Open_Log")) log->SetVisible(false);

@@ -1,0 +1,74 @@
+#include "orvessa/ControlFactory.h"
+
+#include <cwctype>
+#include <string_view>
+
+#include "controls/CCst_ButtonUI.h"
+#include "orvessa/ControlStandIns.h"
+
+using namespace DuiLib;
+
+namespace {
+
+bool SameTag(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
+  return true;
+}
+
+template <class Control>
+CControlUI* Make() {
+  return new Control;
+}
+
+struct TagEntry {
+  const wchar_t* tag;
+  CControlUI* (*create)();  // null: built by a stand-in
+};
+
+// The first matching tag wins. "QV_Chart" is also registered with the kit's
+// factory as a plain control by the main window.
+constexpr TagEntry kTags[] = {
+    {L"Cst_Drawer", nullptr},
+    {L"Cst_Button", &Make<CCst_ButtonUI>},
+    {L"Cst_Label", nullptr},
+    {L"Cst_H_CenterLayout", nullptr},
+    {L"Cst_V_CenterLayout", nullptr},
+    {L"Cst_HPopCard", nullptr},
+    {L"Cst_VPop", nullptr},
+    {L"Cst_TabCo", nullptr},
+    {L"Cst_V_H_AdjLayout", nullptr},
+    {L"Cst_ValueEdit", nullptr},
+    {L"Cst_Edit", nullptr},
+    {L"Cst_ValAdjModual", nullptr},
+    {L"Cst_TxVAM", nullptr},
+    {L"Cst_H4V3CO", nullptr},
+    {L"ControlEx", nullptr},
+    {L"Cst_Pic_Card", nullptr},
+    {L"Cst_Option", nullptr},
+    {L"QV_Collocation_List", nullptr},
+    {L"QV_Chart", &CControlUI::CreateControl},
+    {L"QV_Chart_Signal", nullptr},
+    {L"QV_Chart_MultiLine", nullptr},
+    {L"QV_SelectBar", nullptr},
+    {L"QV_SelectPanel", nullptr},
+    {L"QV_EditBar", nullptr},
+    {L"QV_EditList", nullptr},
+    {L"QV_List", nullptr},
+    {L"QV_Signal_Intensity_Bar", nullptr},
+    {L"QV_AT_Sender", nullptr},
+    {L"CCst_ComboUI", nullptr},
+    {L"QV_EditList_EX", nullptr},
+};
+
+}  // namespace
+
+CControlUI* CreateWorkbenchControl(LPCTSTR tag) {
+  if (!tag) return nullptr;
+  for (const TagEntry& entry : kTags) {
+    if (!SameTag(tag, entry.tag)) continue;
+    return entry.create ? entry.create() : CreateStandInControl(entry.tag);
+  }
+  return nullptr;
+}
