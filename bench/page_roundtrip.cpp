@@ -132,9 +132,9 @@ int main() {
     CAtResultDispatcher::GetInstance()->RegisterPage(kPageId, &page);
     CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
 
-    ThreadStopFlags flags;
     auto engine = std::make_unique<ComThread_Process>();
-    engine->StartThreads(hwnd, &flags);
+    ThreadStopFlags& flags = *engine->StopFlags();
+    engine->StartThreads(hwnd);
     ok = engine->ConnectCom(simulator.port("at").comNumber);
     if (ok) {
       CAtRequestItem echoOff;

@@ -47,12 +47,7 @@ ComThread_Process::~ComThread_Process() {
   if (mbimWake_) CloseHandle(mbimWake_);
 }
 
-void ComThread_Process::StartThreads(HWND owner, ThreadStopFlags* stopFlags) {
-  if (!stopFlags) {
-    CAppLog::GetInstance()->WriteA(1, "StartThreads: no stop flags, no workers started");
-    return;
-  }
-  stopFlags_ = stopFlags;
+void ComThread_Process::StartThreads(HWND owner) {
   static constexpr LPTHREAD_START_ROUTINE kRoutines[kWorkerCount] = {
       &ComThread_Process::ComAtWorker,  &ComThread_Process::ComResultPump, &ComThread_Process::GnssPortWorker,
       &ComThread_Process::NmeaWorker,   &ComThread_Process::MbimAtWorker,  &ComThread_Process::MbimResultPump};
@@ -121,13 +116,9 @@ int ComThread_Process::OpenPort(int portNumber, const DWORD* threadId, CSerialPo
   return 1;
 }
 
-bool ComThread_Process::StopRequested(Worker worker) const {
-  return stopFlags_ && stopFlags_->words[1 + worker].load() == 1;
-}
+bool ComThread_Process::StopRequested(Worker worker) const { return stopFlags_->words[1 + worker].load() == 1; }
 
-void ComThread_Process::ClearStopFlag(Worker worker) {
-  if (stopFlags_) stopFlags_->words[1 + worker].exchange(0);
-}
+void ComThread_Process::ClearStopFlag(Worker worker) { stopFlags_->words[1 + worker].exchange(0); }
 
 void ComThread_Process::PostToOwner(Worker worker, UINT message, WPARAM wParam) {
   if (const HWND owner = threads_[worker].owner) PostMessageW(owner, message, wParam, 0);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "WorkerWait.h"
+#include "InputGathering.h"
 #include "app/AppLog.h"
 #include "app/ComThread_Process.h"
 #include "app/TextTools.h"
@@ -16,47 +16,40 @@ constexpr std::size_t kFilePiece = 1024;
 // A prompt wait looks at the stop flag at least this often.
 constexpr DWORD kPromptPollWait = 20;
 
-bool ChunkHolds(const char* bytes, int count, std::string_view prompt) {
-  if (!bytes || count <= 0) return false;
-  return std::string_view(bytes, static_cast<std::size_t>(count)).find(prompt) != std::string_view::npos;
-}
-
 }  // namespace
 
 bool ComThread_Process::WriteCommand(CSerialPort& port, const CStringW& command) {
   if (!port.IsOpen()) return false;
   const CStringA bytes = CTextTools::GetInstance()->WideToAnsi(command);
-  port.WriteToPort(bytes.GetString(), bytes.GetLength());
-  return true;
+  return port.WriteToPort(bytes.GetString(), bytes.GetLength()) != FALSE;
 }
 
 int ComThread_Process::WriteAndWaitPrompt(CSerialPort& port, const CStringW& command, const char* prompt) {
   const CStringA bytes = CTextTools::GetInstance()->WideToAnsi(command);
-  port.WriteToPort(bytes.GetString(), bytes.GetLength());
+  if (!port.WriteToPort(bytes.GetString(), bytes.GetLength())) return -1;
   if (!prompt) return 1;
 
-  using namespace worker_wait;
-  TickSpan span;
-  for (;;) {
-    // A stop request ends the wait: the worker must be able to finish.
-    if (StopRequested(kComAtWorker)) return -1;
-    MSG msg;
-    const bool took = TakeMessage(msg);
-    if (took) {
-      if (msg.message == UM_SERIAL_RXSTR) {
-        const auto* info = reinterpret_cast<const SerialRxInfo*>(msg.lParam);
-        const bool found = ChunkHolds(reinterpret_cast<const char*>(msg.wParam), info ? info->byteCount : 0, prompt);
-        ReleaseSerialRx(msg.wParam, msg.lParam);
-        if (found) return 1;
-      } else if (msg.message == UM_SERIAL_ERROR) {
-        port.ClosePort();
-        return -1;
-      } else {
-        Discard(msg);
-      }
-    }
-    if (span.Elapsed() > kPromptTimeout) return -1;
-    if (!took) WaitForInput(nullptr, AtMost(kPromptPollWait, span.Left(kPromptTimeout + 1)));
+  // The whole prompt must lie inside one chunk; what comes is not kept.
+  class PromptWait : public InputGathering {
+   public:
+    explicit PromptWait(std::string_view prompt) : prompt_(prompt) {}
+
+   protected:
+    bool TakeChunk(std::string_view bytes) override { return bytes.find(prompt_) != std::string_view::npos; }
+    DWORD PassWait() const override { return kPromptPollWait; }
+
+   private:
+    std::string_view prompt_;
+  } wait(prompt);
+  // A stop request ends the wait: the worker must be able to finish.
+  switch (wait.Run(kPromptTimeout, [this] { return StopRequested(kComAtWorker); })) {
+    case InputGathering::End::kComplete:
+      return 1;
+    case InputGathering::End::kPortError:
+      port.ClosePort();
+      return -1;
+    default:
+      return -1;
   }
 }
 
@@ -64,16 +57,28 @@ int ComThread_Process::SendFile(const CStringW& filePath) {
   if (!atPort_.IsOpen()) return -1;
   std::FILE* f = std::fopen(win32::host::ToNative(std::wstring_view(filePath.str())).c_str(), "rb");
   if (!f) return -1;
+  // Piece by piece: the port holds a bounded amount, and a stop request or a
+  // port that takes no more ends the send.
   char piece[kFilePiece];
+  int result = 1;
   for (;;) {
+    if (StopRequested(kComAtWorker)) {
+      CAppLog::GetInstance()->WriteA(3, "COM Send File stopped");
+      result = -1;
+      break;
+    }
     const std::size_t n = std::fread(piece, 1, sizeof piece, f);
     if (n == 0) break;
-    atPort_.WriteToPort(piece, static_cast<int>(n));
+    if (!atPort_.WriteToPort(piece, static_cast<int>(n))) {
+      CAppLog::GetInstance()->WriteA(1, "COM Send File failed: the port took no more");
+      result = -1;
+      break;
+    }
     CStringA text;
     text.Format("COM Send File, Size=[%d]", static_cast<int>(n));
     CAppLog::GetInstance()->WriteA(3, text.GetString());
     if (n < sizeof piece) break;
   }
   std::fclose(f);
-  return 1;
+  return result;
 }

@@ -2,6 +2,7 @@
 // what the port sends (replies and the NMEA stream) until it goes quiet.
 #include <string>
 
+#include "InputGathering.h"
 #include "WorkerWait.h"
 #include "app/AppMessages.h"
 #include "app/ComThread_Process.h"
@@ -14,12 +15,36 @@ constexpr DWORD kClosedPortWait = 300;
 constexpr DWORD kFirstChunkPollWait = 50;
 constexpr const wchar_t* kGnssPowerOff = L"at+gtgpspower=0\n";
 
+// What the GNSS port sends after a command (or on its own), gathered until
+// the port has been quiet for kGnssQuietPasses passes once data came.
+class GnssGathering : public InputGathering {
+ public:
+  std::string reply;
+
+ protected:
+  bool TakeChunk(std::string_view bytes) override {
+    reply.append(bytes);
+    dataArrived_ = true;
+    return false;
+  }
+  DWORD PassWait() const override {
+    return dataArrived_ ? ComThread_Process::kGnssQuietPass : kFirstChunkPollWait;
+  }
+  // A pass with a chunk neither resets nor raises the quiet count.
+  bool QuietPass() override { return dataArrived_ && ++quietPasses_ >= ComThread_Process::kGnssQuietPasses; }
+
+ private:
+  bool dataArrived_ = false;
+  int quietPasses_ = 0;
+};
+
 }  // namespace
 
 using namespace worker_wait;
 
 DWORD WINAPI ComThread_Process::GnssPortWorker(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
+  const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunGnssPortWorker();
   self->gnssPortQueue_.Clear();
   if (self->gnssPort_.IsOpen()) self->WriteCommand(self->gnssPort_, kGnssPowerOff);
@@ -53,40 +78,17 @@ void ComThread_Process::RunGnssPortWorker() {
       continue;
     }
 
-    std::string reply;
-    TickSpan span;
-    int quietPasses = 0;
-    bool dataArrived = false;
-    for (;;) {
-      if (StopRequested(kGnssPortWorker)) return;
-      MSG msg;
-      const bool took = TakeMessage(msg);
-      if (took) {
-        if (msg.message == UM_SERIAL_RXSTR) {
-          const auto* info = reinterpret_cast<const SerialRxInfo*>(msg.lParam);
-          if (msg.wParam && info && info->byteCount > 0)
-            reply.append(reinterpret_cast<const char*>(msg.wParam), static_cast<std::size_t>(info->byteCount));
-          ReleaseSerialRx(msg.wParam, msg.lParam);
-          dataArrived = true;
-        } else if (msg.message == UM_SERIAL_ERROR) {
-          GnssPortLost();
-          break;
-        } else {
-          Discard(msg);
-        }
-      }
-      if (span.Elapsed() > kGnssGatherTimeout) break;
-      if (took) continue;
-      if (dataArrived) {
-        // A quiet pass: nothing new for a whole pass time.
-        if (!WaitForInput(nullptr, AtMost(kGnssQuietPass, span.Left(kGnssGatherTimeout + 1))) &&
-            ++quietPasses >= kGnssQuietPasses)
-          break;
-      } else {
-        WaitForInput(nullptr, AtMost(kFirstChunkPollWait, span.Left(kGnssGatherTimeout + 1)));
-      }
+    GnssGathering gathering;
+    switch (gathering.Run(kGnssGatherTimeout, [this] { return StopRequested(kGnssPortWorker); })) {
+      case InputGathering::End::kStopped:
+        return;
+      case InputGathering::End::kPortError:
+        GnssPortLost();
+        break;
+      default:
+        break;
     }
-
+    const std::string& reply = gathering.reply;
     SplitGnssReply(reply, item);
     if (!item.m_strResponse.IsEmpty()) comResultQueue_.Push(item, 0);
     if (!item.m_strText1.IsEmpty()) nmeaQueue_.Push(item, 0);

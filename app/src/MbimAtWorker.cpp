@@ -11,6 +11,7 @@ constexpr DWORD kIdleWait = 300;
 
 DWORD WINAPI ComThread_Process::MbimAtWorker(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
+  const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunMbimAtWorker();
   self->ClearStopFlag(kMbimAtWorker);
   return 0;

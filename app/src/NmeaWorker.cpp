@@ -17,6 +17,7 @@ constexpr DWORD kEmptyQueueWait = 80;
 
 DWORD WINAPI ComThread_Process::NmeaWorker(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
+  const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunNmeaWorker();
   self->nmeaQueue_.Clear();
   self->ClearStopFlag(kNmeaWorker);

@@ -19,12 +19,14 @@ class DispatcherRouter : public IResultRouter {
 
 DWORD WINAPI ComThread_Process::ComResultPump(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
+  const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunResultPump(kComResultPump, self->comResultQueue_);
   return 0;
 }
 
 DWORD WINAPI ComThread_Process::MbimResultPump(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
+  const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunResultPump(kMbimResultPump, self->mbimResultQueue_);
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string_view>
 
 #include "serial/serial_messages.h"
 #include "win32/messages.h"
@@ -14,6 +15,15 @@ namespace worker_wait {
 
 // Takes the next thread message, if one is queued.
 inline bool TakeMessage(MSG& msg) { return PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) != FALSE; }
+
+// The bytes a UM_SERIAL_RXSTR message carries (empty for any other message).
+inline std::string_view ChunkOf(const MSG& msg) {
+  if (msg.message != UM_SERIAL_RXSTR) return {};
+  const auto* info = reinterpret_cast<const SerialRxInfo*>(msg.lParam);
+  const char* bytes = reinterpret_cast<const char*>(msg.wParam);
+  if (!bytes || !info || info->byteCount <= 0) return {};
+  return std::string_view(bytes, static_cast<std::size_t>(info->byteCount));
+}
 
 // Frees what a message that is not used carries.
 inline void Discard(const MSG& msg) {

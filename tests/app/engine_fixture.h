@@ -114,8 +114,8 @@ class OwnerWindow {
 // sequence does.
 class EngineRun {
  public:
-  explicit EngineRun(HWND owner) : engine_(std::make_unique<ComThread_Process>()) {
-    engine_->StartThreads(owner, &flags_);
+  explicit EngineRun(HWND owner) : engine_(std::make_unique<ComThread_Process>()), flags_(engine_->StopFlags()) {
+    engine_->StartThreads(owner);
   }
   ~EngineRun() {
     if (!stopped_ && !Stop()) {
@@ -127,14 +127,14 @@ class EngineRun {
   EngineRun& operator=(const EngineRun&) = delete;
 
   ComThread_Process& engine() { return *engine_; }
-  ThreadStopFlags& flags() { return flags_; }
+  ThreadStopFlags& flags() { return *flags_; }
 
   // Raises every stop flag and waits, within the bound, until every worker
   // has cleared its flag and its thread has ended.
   bool Stop(std::chrono::milliseconds bound = 5500ms) {
-    flags_.RaiseAll();
+    flags_->RaiseAll();
     const auto deadline = Clock::now() + bound;
-    while (!flags_.AllWorkersStopped()) {
+    while (!flags_->AllWorkersStopped()) {
       if (Clock::now() >= deadline) return false;
       Sleep(15);
     }
@@ -155,8 +155,8 @@ class EngineRun {
   }
 
  private:
-  ThreadStopFlags flags_;
   std::unique_ptr<ComThread_Process> engine_;
+  std::shared_ptr<ThreadStopFlags> flags_;
   bool stopped_ = false;
 };
 

@@ -41,7 +41,7 @@ TEST_F(EngineSimTest, ConnectsToTheAtPortAndRoutesEachReplyBackInOrder) {
   auto echoOff = owner.NextConsoleReply(3s);
   ASSERT_TRUE(echoOff);
   EXPECT_EQ(echoOff->m_strCommand, L"ATE0\r\n\r\n");  // queued once, finished once
-  EXPECT_EQ(echoOff->m_strResponse, L"ATE0\r\r\nOK\r\n");
+  EXPECT_EQ(echoOff->m_strResponse, L"\r\nOK\r\n");  // the module's echo of the command is not part of it
 
   const wchar_t* prefixes[] = {L"+CGMI: \"", L"+CGMM: \"KT590\"", L"+CGMR: \"", L"+CGSN: \""};
   for (int i = 0; i < 4; ++i) {

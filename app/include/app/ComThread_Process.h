@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <string_view>
 
 #include "app/AtRequestQueue.h"
 #include "app/NmeaFixReceiver.h"
@@ -55,9 +57,14 @@ class ComThread_Process {
   ComThread_Process& operator=(const ComThread_Process&) = delete;
 
   // Starts the workers not yet started, in the order T1 to T6, each reporting
-  // to `owner` and watching its word of `stopFlags`; then both transports are
-  // idle.
-  void StartThreads(HWND owner, ThreadStopFlags* stopFlags);
+  // to `owner` and watching its word of the engine's stop flags; then both
+  // transports are idle.
+  void StartThreads(HWND owner);
+
+  // The stop flags of the workers. The engine owns them and every worker
+  // holds them while it runs, so they outlive any worker, also one that was
+  // left running at the close.
+  const std::shared_ptr<ThreadStopFlags>& StopFlags() const { return stopFlags_; }
 
   // Clears the main AT queue and both result queues, then makes the transport
   // (0 COM, any other value MBIM) active or idle. Returns 1.
@@ -71,13 +78,15 @@ class ComThread_Process {
   // after telling the user why not.
   int OpenPort(int portNumber, const DWORD* threadId, CSerialPort& port);
 
-  // Sends the command's bytes: false when the port is closed.
+  // Sends the command's bytes: false when the port is closed or takes no
+  // more.
   bool WriteCommand(CSerialPort& port, const CStringW& command);
   // Sends the command and, with a prompt, waits up to 5000 ms for a chunk
   // holding it: 1 seen (or none asked), -1 otherwise. Called on T1.
   int WriteAndWaitPrompt(CSerialPort& port, const CStringW& command, const char* prompt);
   // Sends the file over the AT port in pieces of 1024 bytes: 1, or -1 when the
-  // port is closed or the file cannot be opened.
+  // port is closed, the file cannot be opened, the port takes no more or the
+  // worker is asked to stop.
   int SendFile(const CStringW& filePath);
 
   // The GNSS debug port of the PCIe module (port discovery).
@@ -124,6 +133,8 @@ class ComThread_Process {
   // T1's steps.
   bool SendItem(const CAtRequestItem& item);
   void AtPortLost();
+  bool DiscardStaleInput(bool afterTimeOut);
+  void DiscardBetweenCommands(std::string_view bytes, bool afterTimeOut);
   // T3's loss of the GNSS port.
   void GnssPortLost();
 
@@ -135,7 +146,7 @@ class ComThread_Process {
   CSerialPort gnssPort_;
   std::atomic<bool> mbimIdle_{true};
   std::atomic<bool> comIdle_{true};
-  ThreadStopFlags* stopFlags_ = nullptr;
+  const std::shared_ptr<ThreadStopFlags> stopFlags_ = std::make_shared<ThreadStopFlags>();
   ThreadEntry threads_[kWorkerCount];
   CAtRequestQueue mainAtQueue_;
   CAtRequestQueue comResultQueue_;

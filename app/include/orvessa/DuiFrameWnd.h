@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/ThreadStopFlags.h"
@@ -73,7 +74,8 @@ class CDuiFrameWnd : public DuiLib::WindowImplBase {
   void ApplyWideLayout(int& flag);
   void ApplyWideRatLayout(int flag);
 
-  ThreadStopFlags& StopFlags() { return m_stopFlags; }
+  // The engine's stop flags for its workers.
+  ThreadStopFlags& StopFlags() { return *m_stopFlags; }
 
  protected:
   LPCTSTR GetWindowClassName() const override { return L"DUIMainFrame"; }
@@ -124,7 +126,7 @@ class CDuiFrameWnd : public DuiLib::WindowImplBase {
   DuiLib::CComboUI* m_pConnectCombo = nullptr;
   int m_nConnectedPort = -1;
   DuiLib::CControlUI* m_pConnectButton = nullptr;
-  ThreadStopFlags m_stopFlags;
+  std::shared_ptr<ThreadStopFlags> m_stopFlags;
 
   IPageEventSink* m_pPageSink;
   RECT m_rcRestore{0, 0, 0, 0};

@@ -40,7 +40,8 @@ void ShowThroughHostDialog(const CStringW& text) {
 
 }  // namespace
 
-CDuiFrameWnd::CDuiFrameWnd() : m_pPageSink(CPageSwitchboard::GetInstance()) {
+CDuiFrameWnd::CDuiFrameWnd()
+    : m_stopFlags(ComThread_Process::GetInstance()->StopFlags()), m_pPageSink(CPageSwitchboard::GetInstance()) {
   for (const PageInfo& page : kPages) {
     if (!page.option) continue;
     m_pageToOption[page.pageId] = page.option;
@@ -85,7 +86,7 @@ void CDuiFrameWnd::InitWindow() {
     log->WriteA(3, "It's PCIE mode and need to operate nmea port");
     engine->SwitchGnssDebugPort(1);
   }
-  engine->StartThreads(m_hWnd, &m_stopFlags);
+  engine->StartThreads(m_hWnd);
   CAtResultDispatcher::GetInstance()->SetOwnerWindow(m_hWnd);
 
   RefreshPortList();
@@ -160,9 +161,9 @@ void CDuiFrameWnd::OnAtConsoleReply(WPARAM item) {
 }
 
 void CDuiFrameWnd::EndAll() {
-  if (m_stopFlags.words[ThreadStopFlags::kStopRequest].load() == 1) return;
+  if (m_stopFlags->words[ThreadStopFlags::kStopRequest].load() == 1) return;
   CAppLog::GetInstance()->WriteA(3, "EndALL()");
-  for (auto& word : m_stopFlags.words) word.exchange(1);
+  for (auto& word : m_stopFlags->words) word.exchange(1);
 }
 
 void CDuiFrameWnd::StopWorkers() {
@@ -185,19 +186,18 @@ void CDuiFrameWnd::StopWorkers() {
     if (now - start > kWorkerStopBound) {
       // Threads stop cooperatively: one that has not stopped by now is left
       // to the end of the process, which follows the window's close.
-      log->WriteA(3, "Not ALL Thread close. Need to force kill all thread!");
       CStringA running;
       for (int i = 1; i < ThreadStopFlags::kWords; ++i)
-        if (m_stopFlags.words[i].load() != 0) running.AppendFormat(" T%d", i);
-      log->WriteA(1, (CStringA("Workers still running, left to the process exit:") + running).GetString());
+        if (m_stopFlags->words[i].load() != 0) running.AppendFormat(" T%d", i);
+      log->WriteA(1, (CStringA("Not ALL Thread close: left to process exit:") + running).GetString());
       break;
     }
     CStringA line;
-    line.Format("Check if is all thread close, [%d], [%d], [%d], [%d], [%d], [%d],", m_stopFlags.words[1].load(),
-                m_stopFlags.words[2].load(), m_stopFlags.words[3].load(), m_stopFlags.words[4].load(),
-                m_stopFlags.words[5].load(), m_stopFlags.words[6].load());
+    line.Format("Check if is all thread close, [%d], [%d], [%d], [%d], [%d], [%d],", m_stopFlags->words[1].load(),
+                m_stopFlags->words[2].load(), m_stopFlags->words[3].load(), m_stopFlags->words[4].load(),
+                m_stopFlags->words[5].load(), m_stopFlags->words[6].load());
     log->WriteA(3, line.GetString());
-    if (m_stopFlags.AllWorkersStopped()) {
+    if (m_stopFlags->AllWorkersStopped()) {
       log->WriteA(3, "ALL Thread close!");
       break;
     }

@@ -209,7 +209,7 @@ void CDuiFrameWnd::CloseStep(TNotifyUI&, bool& forward) {
     return;
   }
   ::EnableWindow(host, FALSE);
-  const int step = m_stopFlags.AllWorkersStopped() ? kCloseStepStopped : kCloseStepRunning;
+  const int step = m_stopFlags->AllWorkersStopped() ? kCloseStepStopped : kCloseStepRunning;
   RECT rc{};
   ::GetWindowRect(host, &rc);
   const int height = rc.bottom - rc.top - step;

@@ -15,6 +15,8 @@ ClosedPort DetachPortLocked(PortShared& s) {
   s.handle = INVALID_HANDLE_VALUE;
   closed.unsent = std::move(s.queued);
   s.queued.clear();
+  s.inFlight = 0;
+  s.roomMade.notify_all();  // writers waiting for room fail now
   ++s.session;
   if (s.published) s.published->store(INVALID_HANDLE_VALUE);
   return closed;

@@ -28,6 +28,8 @@ struct PortShared {
   UINT portNumber = 0;
   std::size_t writePiece = 1024;
   std::string queued;  // bytes from WriteToPort not yet taken by the reader
+  std::size_t inFlight = 0;  // bytes the reader has taken but not yet written
+  std::condition_variable roomMade;  // the reader wrote some, or the port closed
 
   bool readerRunning = false;
   DWORD readerThread = 0;

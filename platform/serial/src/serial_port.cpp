@@ -116,17 +116,34 @@ BOOL CSerialPort::InitPortEX(DWORD receiverThreadId, UINT portNumber, UINT baud,
   return TRUE;
 }
 
-void CSerialPort::WriteToPort(const char* data, int count) {
-  if (!data || count <= 0) return;
-  {
-    std::lock_guard<std::mutex> lock(shared_->lock);
-    if (!shared_->device) return;
-    shared_->queued.append(data, static_cast<std::size_t>(count));
+BOOL CSerialPort::WriteToPort(const char* data, int count) {
+  if (!data || count < 0) return FALSE;
+  PortShared& s = *shared_;
+  std::unique_lock<std::mutex> lock(s.lock);
+  if (!s.device) return FALSE;
+  const auto deadline = std::chrono::steady_clock::now() + kWriteRoomBound;
+  std::size_t done = 0;
+  const auto total = static_cast<std::size_t>(count);
+  while (done < total) {
+    const std::size_t unwritten = s.queued.size() + s.inFlight;
+    if (unwritten < kMaxPendingBytes) {
+      const std::size_t n = std::min(kMaxPendingBytes - unwritten, total - done);
+      s.queued.append(data + done, n);
+      done += n;
+      s.wake.Signal();
+      continue;
+    }
+    // Full: wait until the reader has written some, within the bound.
+    const bool room = s.roomMade.wait_until(
+        lock, deadline, [&] { return !s.device || s.queued.size() + s.inFlight < kMaxPendingBytes; });
+    if (!room || !s.device) return FALSE;
   }
-  shared_->wake.Signal();
+  return TRUE;
 }
 
-void CSerialPort::WriteToPort(const BYTE* data, int count) { WriteToPort(reinterpret_cast<const char*>(data), count); }
+BOOL CSerialPort::WriteToPort(const BYTE* data, int count) {
+  return WriteToPort(reinterpret_cast<const char*>(data), count);
+}
 
 void CSerialPort::ClosePort() {
   PortShared& s = *shared_;

@@ -67,6 +67,7 @@ DWORD Serve(PortShared& s, const Session& session, RxPoster& poster) {
         else
           pending += s.queued;
         s.queued.clear();
+        s.inFlight = pending.size();
         stop = s.stopRequested;
       }
       if (stop) {
@@ -88,7 +89,13 @@ DWORD Serve(PortShared& s, const Session& session, RxPoster& poster) {
     }
     if (!pending.empty() && (p[0].revents & POLLOUT)) {
       DWORD error = 0;
-      if (WriteAvailable(fd, pending, session.piece, error) == WriteOutcome::Lost) return error;
+      const WriteOutcome outcome = WriteAvailable(fd, pending, session.piece, error);
+      {
+        std::lock_guard<std::mutex> lock(s.lock);
+        s.inFlight = pending.size();
+      }
+      s.roomMade.notify_all();
+      if (outcome == WriteOutcome::Lost) return error;
     }
   }
 }
@@ -121,8 +128,10 @@ DWORD WINAPI CSerialPort::CommThreadEX(LPVOID param) {
     }
     s.readerRunning = false;
     s.readerThread = 0;
+    s.inFlight = 0;
   }
   s.readerEnded.notify_all();
+  s.roomMade.notify_all();
   ReleaseClosedPort(closed);
   if (report) poster.PostError(lost);
   return 0;

@@ -121,6 +121,31 @@ TEST_F(SerialPortTest, WritesFromSeveralThreadsKeepTheirOrderAndNeverBlock) {
   }
 }
 
+TEST_F(SerialPortTest, PendingBytesAreBoundedAndAFullQueueFailsTheWriteAfterItsWait) {
+  ASSERT_TRUE(OpenAndRead());
+  // Nobody reads the module's end: the pty fills, then the port's queue.
+  const std::string piece(1024, 'p');
+  std::size_t queued = 0;
+  Clock::time_point failedAt{};
+  const auto start = Clock::now();
+  while (queued < 8 * CSerialPort::kMaxPendingBytes) {
+    if (!port.WriteToPort(piece.data(), static_cast<int>(piece.size()))) {
+      failedAt = Clock::now();
+      break;
+    }
+    queued += piece.size();
+  }
+  ASSERT_NE(failedAt, Clock::time_point{}) << "the queue took " << queued << " bytes";
+  EXPECT_GE(failedAt - start, CSerialPort::kWriteRoomBound);
+  EXPECT_LT(failedAt - start, CSerialPort::kWriteRoomBound + 2s);
+  // Once the module reads again there is room at once.
+  const std::string drained = module.Receive(queued, 5s);
+  EXPECT_EQ(drained.size(), queued) << "what was queued still goes out";
+  const auto again = Clock::now();
+  EXPECT_TRUE(port.WriteToPort("AT\r", 3));
+  EXPECT_LT(Clock::now() - again, 500ms);
+}
+
 TEST_F(SerialPortTest, ClosingHandsQueuedBytesToTheTtyFirst) {
   // With a reader and without one (the queue then waits for ClosePort).
   for (bool withReader : {true, false}) {

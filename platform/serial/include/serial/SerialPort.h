@@ -11,6 +11,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "win32/types.h"
@@ -48,10 +50,17 @@ class CSerialPort {
   // nothing, when the port is closed or already has a reader.
   static DWORD WINAPI CommThreadEX(LPVOID port);
 
-  // Copies the bytes into the write queue and wakes the reader; never blocks.
-  // Ignored when the port is closed or count is not positive.
-  void WriteToPort(const char* data, int count);
-  void WriteToPort(const BYTE* data, int count);
+  // At most this many bytes wait to be written; a write that finds the
+  // queue full waits up to kWriteRoomBound for the reader to make room.
+  static constexpr std::size_t kMaxPendingBytes = 256 * 1024;
+  static constexpr std::chrono::milliseconds kWriteRoomBound{2000};
+
+  // Copies the bytes into the write queue and wakes the reader; waits only
+  // while the queue is full. FALSE when the port is closed (or closes while
+  // waiting) or no room came within the bound: the bytes not yet queued are
+  // not written.
+  BOOL WriteToPort(const char* data, int count);
+  BOOL WriteToPort(const BYTE* data, int count);
 
   // Stops the reader (it first hands the queued bytes to the tty, within a
   // bound), closes the port and forgets the receiving thread. Harmless on a
