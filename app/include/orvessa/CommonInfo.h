@@ -8,13 +8,10 @@
 #include <atomic>
 #include <mutex>
 
+#include "controls/ExtSarFirmware.h"
 #include "orvessa/PageDataSlot.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/PageObject.h"
-
-// 1 once the module's configuration-element version carries one of the
-// extended-SAR variant codes; never cleared while the program runs.
-extern std::atomic<int> g_bExtSarFirmware;
 
 class CCommonInfo : public CPageObject, public Interface_UI, public Interface_TH, public Interface_Share {
  public:

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "controls/CCst_ButtonUI.h"
+#include "controls/QV_Chart.h"
+#include "controls/QV_Chart_MultiLine.h"
+#include "controls/QV_Chart_Signal.h"
 #include "orvessa/ControlStandIns.h"
 
 using namespace DuiLib;
@@ -28,7 +31,8 @@ struct TagEntry {
 };
 
 // The first matching tag wins. "QV_Chart" is also registered with the kit's
-// factory as a plain control by the main window.
+// factory as a plain control by the main window; the window asks this table
+// first, so the tag builds the chart.
 constexpr TagEntry kTags[] = {
     {L"Cst_Drawer", nullptr},
     {L"Cst_Button", &Make<CCst_ButtonUI>},
@@ -48,9 +52,9 @@ constexpr TagEntry kTags[] = {
     {L"Cst_Pic_Card", nullptr},
     {L"Cst_Option", nullptr},
     {L"QV_Collocation_List", nullptr},
-    {L"QV_Chart", &CControlUI::CreateControl},
-    {L"QV_Chart_Signal", nullptr},
-    {L"QV_Chart_MultiLine", nullptr},
+    {L"QV_Chart", &Make<QV_Chart>},
+    {L"QV_Chart_Signal", &Make<QV_Chart_Signal>},
+    {L"QV_Chart_MultiLine", &Make<QV_Chart_MultiLine>},
     {L"QV_SelectBar", nullptr},
     {L"QV_SelectPanel", nullptr},
     {L"QV_EditBar", nullptr},

@@ -7,8 +7,6 @@
 #include "app/TextTools.h"
 #include "duilib/UIlib.h"
 
-std::atomic<int> g_bExtSarFirmware{0};
-
 namespace {
 
 // The strip's controls by slot; slot 20 has none.

@@ -1,0 +1,3 @@
+#include "controls/ExtSarFirmware.h"
+
+std::atomic<int> g_bExtSarFirmware{0};
