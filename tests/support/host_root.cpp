@@ -14,6 +14,12 @@ ScopedHostRoot::ScopedHostRoot() {
   if (!::mkdtemp(tmpl.data())) std::abort();
   path_ = tmpl;
   std::filesystem::create_directories(path_ / "C");
+#ifdef KT590_PING_TOOL
+  // The ping stand-in, where the process layer finds a bare "ping" first.
+  const std::filesystem::path system32 = path_ / "C" / "Windows" / "System32";
+  std::filesystem::create_directories(system32);
+  std::filesystem::create_symlink(KT590_PING_TOOL, system32 / "ping");
+#endif
   ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
 }
 
