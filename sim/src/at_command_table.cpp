@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/basic_commands.h"
+#include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
 
@@ -36,6 +37,7 @@ CommandTable BuildAtPortCommands() {
   RegisterBasicCommands(table);
   RegisterIdentityCommands(table);
   RegisterGnssCommands(table);
+  RegisterFieldCommands(table);
   return table;
 }
 

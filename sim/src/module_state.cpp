@@ -33,6 +33,7 @@ ModuleState ModuleState::Default() {
   s.cfgElemVersion = "5001.1000.00.08";
   s.custDataVersion = "00.01.0008";
   s.gnssPower = false;
+  s.fields = FieldState::Default();
   return s;
 }
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "sim/field_state.h"
+
 namespace sim {
 
 struct ModuleState {
@@ -20,6 +22,7 @@ struct ModuleState {
   std::string cfgElemVersion;   // AT+GTCFGELEMVER, "<variant>.<rest>"
   std::string custDataVersion;  // AT+GTCUSTDATAVER
   bool gnssPower = false;       // AT+GTGPSPOWER
+  FieldState fields;            // data call, clock, functionality, SIM
 
   // A freshly powered module.
   static ModuleState Default();
