@@ -23,6 +23,12 @@ class CFieldPage : public CPageObject {
     std::lock_guard<std::mutex> guard(m_fieldLock);
     m_fields.TakeSnapshot(*out);
   }
+  // A copy of the texts and marks, the page's marks left as they are (for
+  // Export on the UI thread).
+  Fields CopyFields() {
+    std::lock_guard<std::mutex> guard(m_fieldLock);
+    return m_fields;
+  }
   // Sends a new snapshot asynchronously.
   void SendFieldPayload() {
     auto payload = std::make_unique<Fields>();
@@ -37,6 +43,13 @@ class CFieldPage : public CPageObject {
     std::lock_guard<std::mutex> guard(m_fieldLock);
     m_fields.fields[index].text = text;
     m_fields.fields[index].changed = 1;
+  }
+
+  // Stores a text without marking it (its control is already set).
+  void SetFieldUnmarked(int index, const CStringW& text) {
+    if (index < 0 || index >= N) return;
+    std::lock_guard<std::mutex> guard(m_fieldLock);
+    m_fields.fields[index].text = text;
   }
 
   std::mutex m_fieldLock;

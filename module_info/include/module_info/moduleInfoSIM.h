@@ -1,24 +1,30 @@
-// moduleInfoSIM: the SIM page (page 108), drawn in "ModuleInfo_SIM". The page
-// registers with the page framework and the result dispatcher; its own controls
-// and commands join it with the page's own work.
+// moduleInfoSIM: the SIM page (page 108), drawn in "ModuleInfo_SIM". It shows
+// the SIM mode, ICCID and active SIM, and switches the active SIM with a
+// typed command.
 #pragma once
 
 #include "app/AtRequestItem.h"
 #include "orvessa/FieldPage.h"
 
 namespace DuiLib {
-class CPaintManagerUI;
 struct TNotifyUI;
 }  // namespace DuiLib
 
 class moduleInfoSIM : public CFieldPage<5> {
  public:
+  static constexpr int kCmdIccid = 3;
+  static constexpr int kCmdSetActiveSim = 6;
+
   static moduleInfoSIM* GetInstance();
 
   void Notify(DuiLib::TNotifyUI& msg);
+  // Shows the SIM mode at once and queries the ICCID.
   void Refresh();
+  void SetActiveSim();
+  void ImportFromIni();
+  void ExportToIni();
   void OnATResponse(CAtRequestItem item);
 
  private:
-  moduleInfoSIM() : CFieldPage<5>(108, L"ModuleInfo_SIM") {}
+  moduleInfoSIM();
 };
