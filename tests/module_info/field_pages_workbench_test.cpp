@@ -1,0 +1,174 @@
+// The field pages in the running workbench against the simulated module:
+// entering each page shows the module's replies, the device page's accepted
+// settings are queried again and refused ones are not, a reply that arrives
+// while its page is hidden is still shown, the auxiliary page's GPS switch
+// sends its bare command, and page 101 shows the reply to a typed command and
+// nothing for an empty one. Each page is kept as a picture after its first
+// refresh (field_page_<id>.png in the build folder).
+#include <string>
+
+#include "app/workbench_harness.h"
+#include "module_info/moduleInfoDevice.h"
+#include "sim/sim_process.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+// The commands the module received since the last call ("log at" lists them
+// all, in order).
+std::vector<std::string> SimCommands(sim::SimProcess& sim) {
+  static std::size_t seen = 0;
+  const std::string reply = sim.Order("log at");
+  std::vector<std::string> commands;
+  if (reply.rfind("ok", 0) != 0) return commands;
+  std::size_t at = reply.find('\t');
+  while (at != std::string::npos) {
+    const std::size_t next = reply.find('\t', at + 1);
+    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  const std::size_t from = std::min(seen, commands.size());
+  seen = commands.size();
+  return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());
+}
+
+std::wstring Framed(const std::wstring& lines) { return L"\r\n" + lines + L"\r\n\r\nOK\r\n"; }
+
+bool IsChecked(Workbench& wb, const wchar_t* name) {
+  DuiLib::CControlUI* c = wb.Find(name);
+  auto* option = c ? static_cast<DuiLib::COptionUI*>(c->GetInterface(DUI_CTR_OPTION)) : nullptr;
+  return option && option->IsSelected();
+}
+
+void Shot(Workbench& wb, int pageId) {
+  const std::string path = std::string(WORKBENCH_SHOT_DIR) + "/field_page_" + std::to_string(pageId) + ".png";
+  EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, path)) << path;
+}
+
+// Opens a page by its menu option and waits until it is current.
+void Open(Workbench& wb, const wchar_t* option, int pageId) {
+  wb.Then("open page " + std::to_string(pageId), [&wb, option] { return wb.Click(option); });
+  wb.Then("page " + std::to_string(pageId) + " current", [&wb, pageId] { return wb.frame().CurrentPageId() == pageId; });
+}
+
+void WaitText(Workbench& wb, const wchar_t* name, std::wstring text) {
+  std::string what(name, name + std::wcslen(name));
+  wb.Then(what, [&wb, name, text] { return wb.Text(name) == text; }, 8s);
+}
+
+TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  MakeProgramFolder(root.path());
+  Workbench wb;
+
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+  wb.Then("identity read", [&] { return wb.Text(L"4_1_FW_RHED") == L"89590.1000.00.29.20.00"; }, 10s);
+
+  // Data call.
+  Open(wb, L"opt_ModuleInfo_DataCall", 103);
+  WaitText(wb, L"1_3_AuthModeShow_lable", Framed(L"+MGAUTH: 1,0,\"\",\"\""));
+  wb.Do("data call", [&] {
+    EXPECT_EQ(wb.Text(L"1_3_DNSShow_lable"), L"\"8.8.8.8\"");
+    EXPECT_EQ(wb.Text(L"1_3_MSCShow_lable"), Framed(L"+CGEQOS: 1,9,0,0,0,0\r\n+CGEQOS: 2,5,0,0,0,0"));
+    EXPECT_EQ(wb.Text(L"1_3_PacketStatiticsShow_lable"), L"no support");
+    EXPECT_TRUE(IsChecked(wb, L"1_3_ConnectPower_button"));
+    Shot(wb, 103);
+  });
+
+  // Device: the refresh, then an accepted and a refused working mode and a
+  // clock setting.
+  Open(wb, L"opt_ModuleInfo_Device", 104);
+  WaitText(wb, L"1_4_ModelIDShow_Lable", Framed(L"KT590"));
+  wb.Do("device", [&] {
+    EXPECT_EQ(wb.Text(L"1_4_FW_versionShow_Lable"), Framed(L"89590.1000.00.29.20.00"));
+    EXPECT_EQ(wb.Text(L"1_4_ManufactureShow_Lable"), Framed(L"Quvenda"));
+    EXPECT_EQ(wb.Text(L"1_4_CurrentTimeShow_Lable").rfind(L"\r\n+CCLK: \"24/03/07,09:0", 0), 0u);
+    EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));
+    EXPECT_EQ(wb.Text(L"1_4_HW_versionShow_Lable"), L"no support");
+    Shot(wb, 104);
+    SimCommands(sim);
+    wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=4");
+    wb.Find(L"1_4_CurrentTimeSet_edit")->SetText(L"AT+CCLK=\"25/01/02,03:04:05+00\"");
+  });
+  wb.Then("Set All", [&] { return wb.Click(L"1_4_AllSet_button"); });
+  WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 4"));
+  wb.Do("the settings", [&] {
+    EXPECT_EQ(wb.Text(L"1_4_CurrentTimeShow_Lable"), L"\"25/01/02,03:04:05+00\"");
+    EXPECT_EQ(SimCommands(sim),
+              (std::vector<std::string>{"AT+CCLK=\"25/01/02,03:04:05+00\"", "AT+CFUN=4", "AT+CFUN?"}));
+    wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=7");
+  });
+  wb.Then("a refused working mode", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
+  wb.Then("its reply", [&] { return !SimCommands(sim).empty(); });
+  wb.Then("no query follows", [&] {
+    static const Clock::time_point until = Clock::now() + 500ms;
+    EXPECT_TRUE(SimCommands(sim).empty());
+    return Clock::now() > until;
+  });
+  wb.Do("switch away while a reply is on its way", [&] {
+    wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=1");
+    moduleInfoDevice::GetInstance()->SetWorkingMode();
+  });
+
+  // SIM: the page shown while the device page's reply comes in.
+  Open(wb, L"opt_ModuleInfo_SIM", 108);
+  WaitText(wb, L"1_8_ICCIDShow_Lable", Framed(L"+CCID: \"89860012345678901234\""));
+  wb.Do("sim", [&] {
+    EXPECT_EQ(wb.Text(L"1_8_ModeShow_Lable"), L"单卡单待");
+    EXPECT_EQ(wb.Text(L"1_8_ActiveSIMShow_Lable"), L"no support");
+    EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));  // hidden page, still applied
+    Shot(wb, 108);
+  });
+
+  // Auxiliary, with the GPS switch's bare command.
+  Open(wb, L"opt_ModuleInfo_Auxiliary", 109);
+  WaitText(wb, L"1_9_SIM_LOCKShow_Lable",
+           Framed(L"+CLCK: (\"SC\",\"AO\",\"OI\",\"OX\",\"AI\",\"IR\",\"AB\",\"AG\",\"AC\",\"PN\",\"PU\",\"PP\",\"PC\","
+                  L"\"FD\")"));
+  wb.Then("the IMEI", [&] { return wb.Text(L"1_9_IMEI_encryptShow_Lable").rfind(L"\r\n+CGSN: \"86590304012345", 0) == 0; });
+  wb.Do("auxiliary", [&] {
+    EXPECT_EQ(wb.Text(L"1_9_IMEI_encryptShow_Lable").size(), Framed(L"+CGSN: \"123456789012345\"").size());
+    Shot(wb, 109);
+    SimCommands(sim);
+  });
+  wb.Then("the GPS switch", [&] { return wb.Click(L"1_9_GPSPower_button"); });
+  wb.Then("its bare command", [&] {
+    const auto c = SimCommands(sim);
+    if (c.empty()) return false;
+    EXPECT_EQ(c, std::vector<std::string>{"AT+"});  // ERROR: no IMEI query follows
+    return true;
+  });
+  wb.Then("the diagnostic switch", [&] { return wb.Click(L"1_9_DiagPortPower_button"); });
+
+  // The AT console page: a typed command, then an empty one.
+  Open(wb, L"opt_ModuleInfo_Config", 101);
+  wb.Do("type", [&] {
+    EXPECT_TRUE(SimCommands(sim).empty());  // the diagnostic switch sent nothing
+    wb.Find(L"1_1_ATRequest_edit")->SetText(L"AT+CGMM?");
+  });
+  wb.Then("send", [&] { return wb.Click(L"1_1_ATSend_button"); });
+  WaitText(wb, L"1_1_ATResponse_edit", Framed(L"+CGMM: \"KT590\""));
+  wb.Do("an empty command", [&] {
+    EXPECT_EQ(wb.Text(L"1_1_Import_Path_edit"), L"C:\\Orvessa\\orvessaCfg.ini");
+    EXPECT_EQ(wb.Text(L"1_1_Export_Path_edit"), L"C:\\Orvessa\\orvessaCfg.ini");
+    Shot(wb, 101);
+    wb.Find(L"1_1_ATRequest_edit")->SetText(L"");
+  });
+  wb.Then("send it", [&] { return wb.Click(L"1_1_ATSend_button"); });
+  wb.Then("the module answers nothing and the reply stays", [&] {
+    static const Clock::time_point until = Clock::now() + 500ms;
+    EXPECT_EQ(wb.Text(L"1_1_ATResponse_edit"), Framed(L"+CGMM: \"KT590\""));
+    return Clock::now() > until;
+  });
+  wb.Do("the module saw", [&] { EXPECT_EQ(SimCommands(sim), std::vector<std::string>{"AT+CGMM?"}); });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(90s);
+}
+
+}  // namespace
