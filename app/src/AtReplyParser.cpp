@@ -87,11 +87,36 @@ void DropReplyPrefix(std::string& line) {
   line.resize(plus);
 }
 
+// The reply without NUL bytes and without noise: a line holding a control
+// character other than TAB is left out whole (its line end stays).
+std::string WithoutNoise(std::string_view reply) {
+  std::string clean;
+  clean.reserve(reply.size());
+  std::size_t start = 0;
+  while (start <= reply.size()) {
+    std::size_t end = start;
+    while (end < reply.size() && reply[end] != '\r' && reply[end] != '\n') ++end;
+    bool noise = false;
+    std::string line;
+    for (const char c : reply.substr(start, end - start)) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u == 0) continue;
+      if ((u < 0x20 && c != '\t') || u == 0x7F) noise = true;
+      line += c;
+    }
+    if (!noise) clean += line;
+    if (end < reply.size()) clean += reply[end];
+    start = end + 1;
+  }
+  return clean;
+}
+
 }  // namespace
 
 void CTextTools::ParseAtReply(CStringA reply, CStringArray& resultCodes, CStringArray& lines,
                               CStringArray& commaFields, CStringArray& quotedValues) const {
-  const std::string_view s = reply.str();
+  const std::string cleaned = WithoutNoise(reply.str());
+  const std::string_view s = cleaned;
   AppendResultCodes(s, resultCodes);
 
   std::string line;

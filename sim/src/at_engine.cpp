@@ -40,7 +40,7 @@ void AtEngine::CompleteLine(std::vector<Output>& out) {
 
   // The echo is the line as received, ended by CR, decided by the echo
   // setting in force when the line arrived (so "ATE0" itself is echoed).
-  if (channel_.echo) out.push_back({Output::kEcho, line + "\r"});
+  if (echo()) out.push_back({Output::kEcho, line + "\r"});
 
   if (overflow) {
     out.push_back({Output::kReply, FormatReply(AtResult::Error())});

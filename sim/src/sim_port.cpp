@@ -16,6 +16,7 @@ bool SimPort::Open(std::string& error) {
   Close();
   if (!pty_.Open(error)) return false;
   engine_ = std::make_unique<AtEngine>(commands_, module_, name_);
+  engine_->KeepEcho(habits_.keepEcho());
   loop_.Watch(pty_.master(), POLLIN, [this](short revents) { OnEvents(revents); });
   return true;
 }
@@ -27,6 +28,11 @@ void SimPort::Close() {
   pty_.Close();
   engine_.reset();
   output_.Clear();
+}
+
+void SimPort::SetKeepEcho(bool keep) {
+  habits_.SetKeepEcho(keep);
+  if (engine_) engine_->KeepEcho(keep);
 }
 
 void SimPort::SendUnsolicited(std::string text) {
@@ -58,7 +64,10 @@ void SimPort::OnReadable() {
     if (out.kind == AtEngine::Output::kEcho) {
       output_.Push(std::move(out.text), now);
     } else if (output_.pendingBytes() <= kReplyBacklogLimit) {
-      output_.PushSplit(out.text, faults_.chunks, now + std::chrono::milliseconds(faults_.delayMs), kChunkGap);
+      const ShapedReply shaped = habits_.Shape(out.text);
+      const auto due = now + std::chrono::milliseconds(faults_.delayMs);
+      if (!shaped.before.empty()) output_.Push(shaped.before, due);
+      output_.PushSplit(shaped.reply, faults_.chunks, due + std::chrono::milliseconds(shaped.lateMs), kChunkGap);
     }
   }
   for (std::string& command : engine_->TakeReceivedCommands()) {

@@ -7,6 +7,7 @@
 
 #include "mbim/mbim_orders.h"
 #include "sim/orders.h"
+#include "sim/reply_habit_orders.h"
 #include "win32/host.h"
 
 namespace sim {
@@ -28,6 +29,7 @@ Simulator::Simulator(const SimOptions& options)
   ports_.push_back({&kGnssPortIdentity, options.gnssCom,
                     std::make_unique<SimPort>(loop_, kGnssPortIdentity.name, gnssCommands_, state_)});
   RegisterOrders(orders_, *this);
+  RegisterReplyHabitOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
 }
 

@@ -59,7 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"PrefixInsideALineCutsBeforeThePlus", "ab+X: 5\r\n", {}, {L"ab 5"}, {}, {}},
         ReplyCase{"LastLineWithoutLineEndIsNotALine", "\r\nOK", {L"OK"}, {}, {}, {}},
         ReplyCase{"QuotedValueRunsOverLineEnds", "\"a\r\nb\"\r\n", {}, {L"\"a", L"b\""}, {}, {L"a\r\nb"}},
-        ReplyCase{"Empty", "", {}, {}, {}, {}}),
+        ReplyCase{"Empty", "", {}, {}, {}, {}},
+        // NUL bytes go; a line of noise bytes is no value.
+        ReplyCase{"NulAndNoiseDropped", std::string("\r\n\x01\x1b[2J\x7f\r\n+CFSN: \"S\0N1\"\r\n\r\nOK\r\n", 31), {L"OK"},
+                  {L" \"SN1\"", L"OK"}, {}, {L"SN1"}}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST(TextToolsTest, GetItemOrNullAnswersTheMarkerOutsideTheArray) {

@@ -29,7 +29,9 @@ class AtEngine {
   // the port sends back for every line completed by these bytes, in order.
   std::vector<Output> Feed(std::string_view bytes);
 
-  bool echo() const { return channel_.echo; }
+  bool echo() const { return channel_.echo || keepEcho_; }
+  // Echo stays on whatever ATE0 says (a module's habit a test can order).
+  void KeepEcho(bool keep) { keepEcho_ = keep; }
 
   // The command lines run since the last call, in order (for the "log" order).
   std::vector<std::string> TakeReceivedCommands();
@@ -43,6 +45,7 @@ class AtEngine {
   ChannelState channel_;
   std::string line_;
   bool overflow_ = false;
+  bool keepEcho_ = false;
   std::vector<std::string> received_;
 };
 

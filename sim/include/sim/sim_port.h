@@ -14,6 +14,7 @@
 #include "sim/port_faults.h"
 #include "sim/port_output.h"
 #include "sim/pty_pair.h"
+#include "sim/reply_habits.h"
 
 namespace sim {
 
@@ -42,6 +43,9 @@ class SimPort {
   const std::string& name() const { return name_; }  // "AT", "GNSS"
   const std::string& path() const { return pty_.slavePath(); }
   PortFaults& faults() { return faults_; }
+  ReplyHabits& habits() { return habits_; }
+  // Echo stays on after ATE0 (kept across the port's sessions).
+  void SetKeepEcho(bool keep);
 
   // The last commands the port ran (at most kCommandLogLength), oldest
   // first; kept across the port's sessions.
@@ -65,6 +69,7 @@ class SimPort {
   std::unique_ptr<AtEngine> engine_;
   PortOutput output_;
   PortFaults faults_;
+  ReplyHabits habits_;
   EventLoop::TimerId pumpTimer_ = 0;
   std::deque<std::string> commandLog_;
 };

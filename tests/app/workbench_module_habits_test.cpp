@@ -1,0 +1,77 @@
+// The connected workbench against a module with a real module's habits:
+// unsolicited lines inside, after and between replies, echo kept on after
+// ATE0, noise bytes and a late answer. The common-information strip shows the
+// module's values and never what those habits put around them; the program
+// log has what was taken out.
+#include <string>
+
+#include "orvessa/CommonInfo.h"
+#include "sim/sim_process.h"
+#include "workbench_harness.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+TEST(Workbench, TheStripShowsTheModulesValuesWhateverItsHabits) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  CCommonInfo* strip = CCommonInfo::GetInstance();
+  auto stripShows = [&](const std::wstring& suffix) {
+    return wb.Text(L"4_1_Model_ID_RHED") == L"KT590-" + suffix && wb.Text(L"4_1_HW_RHED") == L"HW-" + suffix &&
+           wb.Text(L"4_1_SN_RHED") == L"SN-" + suffix && wb.Text(L"4_1_Manufacturer_RHED") == L"Maker " + suffix;
+  };
+  auto setValues = [&](const std::string& suffix) {
+    ASSERT_EQ(sim.Order("set model KT590-" + suffix), "ok");
+    ASSERT_EQ(sim.Order("set hardware HW-" + suffix), "ok");
+    ASSERT_EQ(sim.Order("set serial SN-" + suffix), "ok");
+    ASSERT_EQ(sim.Order("set manufacturer Maker " + suffix), "ok");
+  };
+
+  wb.Then("connected with the strip filled", [&] { return wb.Text(L"4_1_DEV_OTA_RHED") == L"00.01.0008"; }, 10s);
+  const struct {
+    const char* habit;
+    const char* suffix;
+  } phases[] = {{"urc at inside", "A"}, {"urc at after", "B"}, {"urc at between", "C"}};
+  for (const auto& phase : phases) {
+    wb.Do(std::string("habit: ") + phase.habit, [&, phase] {
+      ASSERT_EQ(sim.Order("echo at keep"), "ok");
+      ASSERT_EQ(sim.Order("noise at 3"), "ok");
+      ASSERT_EQ(sim.Order(phase.habit), "ok");
+      setValues(phase.suffix);
+      strip->QueryAll();
+    });
+    const std::wstring suffix = CStringW(phase.suffix).str();
+    wb.Then(std::string("the values of ") + phase.habit, [&, suffix] { return stripShows(suffix); }, 8s);
+  }
+  wb.Do("a late answer to the serial number query", [&] {
+    ASSERT_EQ(sim.Order("urc at off"), "ok");
+    ASSERT_EQ(sim.Order("noise at 0"), "ok");
+    ASSERT_EQ(sim.Order("set serial SN-late"), "ok");
+    ASSERT_EQ(sim.Order("set manufacturer Maker after"), "ok");
+    ASSERT_EQ(sim.Order("late at 3500"), "ok");
+    strip->PushRequest(9, L"AT+CFSN?");
+    strip->PushRequest(0, L"AT+CGMI?");
+  });
+  wb.Then("the next query gets its own answer", [&] { return wb.Text(L"4_1_Manufacturer_RHED") == L"Maker after"; },
+          8s);
+  wb.Do("the timed-out query keeps its value", [&] {
+    EXPECT_EQ(wb.Text(L"4_1_SN_RHED"), L"SN-C");
+    const auto log = LogLines();
+    EXPECT_GE(CountLinesWith(log, "COM URC: +QIND: \"act\",\"LTE\""), 1);
+    EXPECT_GE(CountLinesWith(log, "COM noise line dropped: <01><1B>[2J<7F><02><03>"), 1);
+    EXPECT_GE(CountLinesWith(log, "COM late reply discarded: +CFSN: \"SN-late\""), 1);
+    EXPECT_EQ(wb.Text(L"0_1_Connect_BT"), L"Disconnect");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+  EXPECT_TRUE(wb.frame().StopFlags().AllWorkersStopped());
+}
+
+}  // namespace
