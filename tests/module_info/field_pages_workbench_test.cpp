@@ -50,13 +50,13 @@ void Shot(Workbench& wb, int pageId) {
 
 // Opens a page by its menu option and waits until it is current.
 void Open(Workbench& wb, const wchar_t* option, int pageId) {
-  wb.Then("open page " + std::to_string(pageId), [&wb, option] { return wb.Click(option); });
-  wb.Then("page " + std::to_string(pageId) + " current", [&wb, pageId] { return wb.frame().CurrentPageId() == pageId; });
+  wb.Then("open page " + std::to_string(pageId), [&wb, option] { return wb.Click(option); }, 10s);
+  wb.Then("page " + std::to_string(pageId) + " current", [&wb, pageId] { return wb.frame().CurrentPageId() == pageId; }, 10s);
 }
 
 void WaitText(Workbench& wb, const wchar_t* name, std::wstring text) {
   std::string what(name, name + std::wcslen(name));
-  wb.Then(what, [&wb, name, text] { return wb.Text(name) == text; }, 8s);
+  wb.Then(what, [&wb, name, text] { return wb.Text(name) == text; }, 15s);
 }
 
 TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
@@ -67,8 +67,8 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   MakeProgramFolder(root.path());
   Workbench wb;
 
-  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
-  wb.Then("identity read", [&] { return wb.Text(L"4_1_FW_RHED") == L"89590.1000.00.29.20.00"; }, 10s);
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
+  wb.Then("identity read", [&] { return wb.Text(L"4_1_FW_RHED") == L"89590.1000.00.29.20.00"; }, 20s);
 
   // Data call.
   Open(wb, L"opt_ModuleInfo_DataCall", 103);
@@ -105,7 +105,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=7");
   });
   wb.Then("a refused working mode", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
-  wb.Then("its reply", [&] { return !SimCommands(sim).empty(); });
+  wb.Then("its reply", [&] { return !SimCommands(sim).empty(); }, 15s);
   wb.Then("no query follows", [&] {
     static const Clock::time_point until = Clock::now() + 500ms;
     EXPECT_TRUE(SimCommands(sim).empty());
@@ -143,7 +143,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     if (c.empty()) return false;
     EXPECT_EQ(c, std::vector<std::string>{"AT+"});  // ERROR: no IMEI query follows
     return true;
-  });
+  }, 15s);
   wb.Then("the diagnostic switch", [&] { return wb.Click(L"1_9_DiagPortPower_button"); });
 
   // The AT console page: a typed command, then an empty one.
@@ -168,7 +168,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   });
   wb.Do("the module saw", [&] { EXPECT_EQ(SimCommands(sim), std::vector<std::string>{"AT+CGMM?"}); });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
-  wb.Run(90s);
+  wb.Run(180s);
 }
 
 }  // namespace

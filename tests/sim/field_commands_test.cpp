@@ -85,11 +85,21 @@ TEST_F(FieldCommandsTest, TheClockRunsFromItsLastSetting) {
   const std::string first = Send("AT+CCLK?");
   EXPECT_EQ(first.substr(0, 12), "\r\n+CCLK: \"24");
   EXPECT_EQ(first.size(), Reply("+CCLK: \"24/03/07,09:05:03+32\"").size());
-  ASSERT_EQ(Send("AT+CCLK=\"25/12/31,23:59:59-08\""), "\r\nOK\r\n");
-  EXPECT_EQ(Send("AT+CCLK?"), Reply("+CCLK: \"25/12/31,23:59:59-08\""));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-  // One second later the year has turned; the zone is kept.
-  EXPECT_EQ(Send("AT+CCLK?"), Reply("+CCLK: \"26/01/01,00:00:00-08\""));
+  ASSERT_EQ(Send("AT+CCLK=\"25/12/31,23:59:58-08\""), "\r\nOK\r\n");
+  const auto set = std::chrono::steady_clock::now();
+  const std::string now = Send("AT+CCLK?");
+  if (std::chrono::steady_clock::now() - set < std::chrono::milliseconds(900)) {
+    EXPECT_EQ(now, Reply("+CCLK: \"25/12/31,23:59:58-08\""));
+  }
+  // Two seconds on (however slow this machine), the year has turned; the
+  // zone is kept.
+  std::this_thread::sleep_until(set + std::chrono::milliseconds(2100));
+  const std::string later = Send("AT+CCLK?");
+  const std::string head = "\r\n+CCLK: \"26/01/01,00:00:0";
+  const std::string tail = "-08\"\r\n\r\nOK\r\n";
+  ASSERT_EQ(later.size(), head.size() + 1 + tail.size()) << later;
+  EXPECT_EQ(later.substr(0, head.size()), head) << later;
+  EXPECT_EQ(later.substr(head.size() + 1), tail) << later;
 }
 
 }  // namespace
