@@ -2,6 +2,7 @@
 // fragmented messages put back together, and the errors a broken peer causes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -194,23 +195,73 @@ TEST(MbimCodec, UnfinishedMessagesAreBounded) {
   EXPECT_EQ(assembler.partialCount(), mbim::MessageAssembler::kMaxPartial);
 }
 
-TEST(MbimCodec, AnImpossibleLengthDropsTheBufferedBytes) {
-  mbim::TransferReader reader;
-  const Bytes bad = Le({0x80000003, 5, 1});
+TEST(MbimCodec, AnImplausibleHeaderIsSkippedUpToTheNextMessage) {
   const Bytes good = mbim::Encode(Message::OpenDone(2, 0)).at(0);
-  reader.Feed(bad.data(), bad.size());
-  std::string error;
-  EXPECT_FALSE(reader.Next(&error));
-  EXPECT_NE(error.find("bad message length 5"), std::string::npos);
-  EXPECT_EQ(reader.buffered(), 0u);
-  reader.Feed(good.data(), good.size());
-  error.clear();
-  EXPECT_EQ(reader.Next(&error), good);
+  struct Case {
+    const char* what;
+    Bytes junk;
+  };
+  const std::vector<Case> cases = {
+      {"length below a header", Le({0x80000003, 5, 1})},
+      {"length above the transfer size", Le({0x80000003, 1u << 20, 1})},
+      {"unknown type", Le({0x80000009, 16, 1, 0})},
+      {"no fragments", Le({0x80000003, 48, 1, 0, 0})},
+      {"fragment number past the count", Le({0x80000003, 48, 1, 2, 2})},
+      {"more fragments than any message needs", Le({0x80000007, 44, 1, 100000, 0})},
+  };
+  for (const auto& c : cases) {
+    mbim::TransferReader reader;
+    const Bytes stream = Cat(c.junk, good);
+    reader.Feed(stream.data(), stream.size());
+    std::string error;
+    EXPECT_EQ(reader.Next(&error), good) << c.what;
+    EXPECT_NE(error.find(std::to_string(c.junk.size()) + " bytes without a plausible message header dropped"),
+              std::string::npos)
+        << c.what << ": " << error;
+    EXPECT_EQ(reader.buffered(), 0u) << c.what;
+  }
+}
 
-  const Bytes huge = Le({0x80000003, 1u << 20, 1});
-  reader.Feed(huge.data(), huge.size());
-  EXPECT_FALSE(reader.Next(&error));
-  EXPECT_EQ(reader.buffered(), 0u);
+TEST(MbimCodec, ATransferCutShortSwallowsNoAnswerAfterIt) {
+  // Three answers after one whose device stopped sending part way: each cut
+  // length, the rest in the same read and in reads of their own.
+  const Bytes cut = mbim::Encode(Message::CommandDone(1, kService, 1, 0, Pattern(40))).at(0);
+  std::vector<Bytes> answers;
+  for (std::uint32_t tid = 2; tid <= 4; ++tid)
+    answers.push_back(mbim::Encode(Message::CommandDone(tid, kService, 1, 0, Pattern(24 + tid))).at(0));
+  for (const bool oneRead : {true, false}) {
+    // In one read the stream gives no hint where the cut transfer ended:
+    // only its header is there to judge, so it needs all of it.
+    for (std::size_t kept = oneRead ? mbim::kHeaderSize : 1; kept < cut.size(); ++kept) {
+      mbim::TransferReader reader;
+      std::vector<Bytes> reads{Bytes(cut.begin(), cut.begin() + static_cast<std::ptrdiff_t>(kept))};
+      std::vector<std::size_t> starts;  // of each answer in the stream
+      std::size_t at = kept;
+      for (const auto& a : answers) {
+        starts.push_back(at);
+        at += a.size();
+        if (oneRead)
+          reads.back().insert(reads.back().end(), a.begin(), a.end());
+        else
+          reads.push_back(a);
+      }
+      std::vector<Bytes> out;
+      std::string error;
+      for (const auto& r : reads) {
+        reader.Feed(r.data(), r.size());
+        while (auto t = reader.Next(&error)) out.push_back(*t);
+      }
+      // Answers in reads of their own all come through. In one read, the cut
+      // transfer takes the bytes its length claims; every answer that starts
+      // after them comes through.
+      for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (oneRead && starts[i] < cut.size()) continue;
+        EXPECT_NE(std::find(out.begin(), out.end(), answers[i]), out.end())
+            << (oneRead ? "one read" : "own reads") << ", cut after " << kept << ", answer " << i;
+      }
+      EXPECT_FALSE(error.empty()) << kept;
+    }
+  }
 }
 
 TEST(MbimCodec, BasicConnectBuffersRoundTrip) {
