@@ -1,7 +1,12 @@
 // The client frame against the simulated module: enumeration, connecting
 // once, the state reads before and after an indicated change, and command
 // sessions recorded, reopened after a reconnect and closed.
+#include <cstring>
+#include <string>
+
 #include "service_fixture.h"
+#include "mbn/mbim_endpoint_class.h"
+#include "win32/device_table.h"
 
 namespace {
 
@@ -34,6 +39,9 @@ TEST_F(MbnClient, WithoutAnInterfaceEnumerationIsEmptyAndConnectingFails) {
 
 TEST_F(MbnClient, ConnectsOnceAndReadsTheStatesBeforeAndAfterAnIndicatedChange) {
   StartSimulator();
+  // A firmware text longer than the record's 63 characters.
+  const std::string firmware = "KT590.FW." + std::string(61, 'x') + ".tail";
+  ASSERT_EQ(simulator->Order("set firmware " + firmware), "ok");
   ASSERT_EQ(InitRegisterMBIMInterface(), S_OK);
   EXPECT_EQ(InitRegisterMBIMInterface(), S_OK);
   EXPECT_TRUE(Logged("InitRegisterMBIMInterface bInitialied is already TRUE\n"));
@@ -61,10 +69,16 @@ TEST_F(MbnClient, ConnectsOnceAndReadsTheStatesBeforeAndAfterAnIndicatedChange) 
   MBN_ACTIVATION_STATE active{};
   EXPECT_EQ(GetConnectionState(kSimInterfaceId, &active), S_OK);
   EXPECT_EQ(active, MBN_ACTIVATION_STATE_ACTIVATED);
-  MBIM_INTERFACE_CAPS caps{};
+  // Every text of the record is written, an empty one as a lone zero, a
+  // long one cut to 63 characters and its zero.
+  MBIM_INTERFACE_CAPS caps;
+  std::memset(&caps, 0xA5, sizeof caps);
   ASSERT_EQ(GetInterfaceCapability(kSimInterfaceId, &caps), S_OK);
   EXPECT_EQ(caps.manufacturer[0], 'Q');
   EXPECT_EQ(caps.customBandClass[0], 0);
+  EXPECT_EQ(caps.customDataClass[0], 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(caps.firmwareInfo)),
+            std::u16string(firmware.begin(), firmware.begin() + 63));
 
   // An id that names no interface: the manager's failure, outputs untouched.
   sw = hw = static_cast<MBN_RADIO>(5);
@@ -103,9 +117,11 @@ TEST_F(MbnClient, SessionsAreRecordedReopenedAfterAReconnectAndClosed) {
   EXPECT_EQ(g_CommandSessions[0].inUse, 0u);
 
   // After the module's MBIM function restarted, its sessions are closed:
-  // reconnecting opens each again in its own row.
+  // reconnecting opens each again in its own row. The host sees the device
+  // go before it comes back (it may come back on the very same node).
   DisconnectInterface();
   ASSERT_EQ(simulator->Order("mbim close"), "ok");
+  ASSERT_TRUE(Eventually([&] { return Logged(" lost: "); }));
   ASSERT_EQ(simulator->Order("mbim open"), "ok");
   ASSERT_EQ(ConnectMBIMInterfaceOnce(), 1);
   EXPECT_EQ(g_CommandSessions[0].inUse, 1u);
@@ -130,8 +146,49 @@ TEST_F(MbnClient, SessionsAreRecordedReopenedAfterAReconnectAndClosed) {
 
   DeInitRegisterMBIMInterface();
   EXPECT_TRUE(Logged("DeInitRegisterMBIMInterface: Closing Open Sessions\n"));
+  EXPECT_EQ(g_CommandSessions[1].isOpen, 0);  // cleared once the close completed
   EXPECT_EQ(bInitialied.load(), 0);
   EXPECT_EQ(g_CMbnSinks, nullptr);
+
+  // The platform closed both sessions: connected again (the function did not
+  // restart), it reports neither open, so a close has nothing to do.
+  Connect();
+  const std::size_t mark = Log().size();
+  EXPECT_EQ(CloseCommandSession(tunnel), 1);
+  EXPECT_EQ(CloseCommandSession(tools), 1);
+  EXPECT_EQ(Log().find("CloseCommandSession: calling CloseCommandSession", mark), std::string::npos);
+}
+
+TEST_F(MbnClient, TheFirstOfTwoInterfacesIsTakenAndAnIdThatIsNoGuidIsLeftOut) {
+  StartSimulator();
+  // Two more functions ahead of the module's in the host's list: one whose
+  // id is no GUID, then one with a GUID.
+  win32::devices::DeviceTable table = win32::devices::Load();
+  auto function = [](const std::string& instance, const std::string& id) {
+    win32::devices::DeviceRow row;
+    row.instanceId = instance;
+    row.className = "Net";
+    row.interfaces.push_back({mbim::kEndpointInterfaceClass, "\\\\?\\" + instance, "/dev/null"});
+    row.properties[mbim::kInterfaceIdProperty] = id;
+    return row;
+  };
+  const std::string other = "{0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}";
+  table.devices.insert(table.devices.begin(),
+                       {function("PCI\\OTHER\\1", "not-a-guid"), function("PCI\\OTHER\\2", other)});
+  ASSERT_TRUE(win32::devices::Save(table));
+
+  ASSERT_EQ(InitRegisterMBIMInterface(), S_OK);
+  uint32_t count = 0;
+  _MBIMIDS ids[MBIM_MAX_INTERFACE_IDS];
+  ASSERT_EQ(EnumInterface(&count, ids), S_OK);
+  ASSERT_EQ(count, 2u);
+  auto text = [](const _MBIMIDS& row) { return std::u16string(reinterpret_cast<const char16_t*>(row.id)); };
+  EXPECT_EQ(text(ids[0]), std::u16string(other.begin(), other.end()));
+  const std::wstring sim = kSimInterfaceId;
+  EXPECT_EQ(text(ids[1]), std::u16string(sim.begin(), sim.end()));
+  ASSERT_EQ(DetectMbInterface(), S_OK);
+  EXPECT_EQ(CurrentInterfaceId(), std::wstring(other.begin(), other.end()));
+  EXPECT_TRUE(Logged("DetectMbInterface: Succeeded Found 2 interfaces\n"));
 }
 
 TEST_F(MbnClient, AFailedConnectionLeavesNoAdviceBehindTheFreedSink) {

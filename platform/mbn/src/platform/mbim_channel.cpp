@@ -66,6 +66,13 @@ void MbimChannel::Close() {
   }
 }
 
+bool MbimChannel::HungUp() {
+  std::lock_guard<std::mutex> lock(writeLock_);
+  if (fd_ < 0) return false;
+  pollfd p{fd_, 0, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool MbimChannel::Send(const mbim::Message& message, std::uint32_t maxTransfer, std::string* error) {
   std::lock_guard<std::mutex> lock(writeLock_);
   if (fd_ < 0) {

@@ -34,6 +34,9 @@ class MbimChannel {
   bool Send(const mbim::Message& message, std::uint32_t maxTransfer, std::string* error);
   // Stops the reader and closes the device. Not to be called from a handler.
   void Close();
+  // Whether the open device has hung up or failed (the function behind it
+  // closed), seen at once rather than when the reader gets to it.
+  bool HungUp();
 
  private:
   void ReadLoop();

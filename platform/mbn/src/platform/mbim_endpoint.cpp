@@ -31,6 +31,8 @@ bool MbimEndpoint::lost() const {
   return lost_ || !open_;
 }
 
+bool MbimEndpoint::DeviceGone() { return channel_.HungUp(); }
+
 std::uint32_t MbimEndpoint::NextTransactionId() {
   const std::uint32_t tid = nextTid_++;
   if (nextTid_ == 0) nextTid_ = 1;
@@ -49,6 +51,7 @@ HRESULT MbimEndpoint::EnsureOpen() {
     std::lock_guard<std::mutex> lock(lock_);
     open_ = false;
     lost_ = false;
+    lossReported_ = false;
     state_ = {};
     sessions_.clear();
   }
@@ -237,8 +240,17 @@ void MbimEndpoint::OnMessage(mbim::Message m) {
   }
 }
 
-void MbimEndpoint::OnClosed(const std::string& why) {
+void MbimEndpoint::ReportLoss(const std::string& why) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (lossReported_) return;
+    lossReported_ = true;
+  }
   Log("MBIM device " + identity_.node + " lost: " + why);
+}
+
+void MbimEndpoint::OnClosed(const std::string& why) {
+  ReportLoss(why);
   std::map<std::uint32_t, Pending> failed;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -272,6 +284,9 @@ bool MbimEndpoint::Post(std::function<void()> task) { return events_->Post(std::
 
 void MbimEndpoint::Close() {
   std::lock_guard<std::mutex> opening(openLock_);
+  // A device that hung up is reported here when the reader has not got to
+  // it yet: closing stops the reader without a report of its own.
+  if (channel_.HungUp()) ReportLoss("device closed");
   bool wasOpen;
   std::uint32_t tid = 0;
   {

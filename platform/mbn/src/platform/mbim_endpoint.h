@@ -55,6 +55,9 @@ class MbimEndpoint {
   // and reads the basic-connect state. S_OK, or why it cannot be reached.
   HRESULT EnsureOpen();
   bool lost() const;
+  // Whether the device this endpoint opened has gone (hung up): the function
+  // restarted or went away, and the endpoint is of no further use.
+  bool DeviceGone();
 
   // Sends one command; `done` runs later on the event thread, exactly once.
   // A command that cannot be sent gives its failure and `done` never runs.
@@ -88,6 +91,8 @@ class MbimEndpoint {
 
   void OnMessage(mbim::Message m);
   void OnClosed(const std::string& why);
+  // Logs the loss of the device once for each time it was opened.
+  void ReportLoss(const std::string& why);
   void Finish(Pending p, HRESULT status, mbim::Message m);
   std::uint32_t NextTransactionId();
   HRESULT SendLocked(const mbim::Message& m);
@@ -104,6 +109,7 @@ class MbimEndpoint {
   bool open_ = false;
   bool lost_ = true;
   bool closed_ = false;
+  bool lossReported_ = false;
   std::uint32_t nextTid_ = 1;
   std::map<std::uint32_t, Pending> pending_;
   EndpointState state_;

@@ -109,13 +109,24 @@ void Platform::OnInterfaceChange(bool arrival, const std::wstring& path) {
   }
   if (id.empty()) return;
   if (!arrival) {
-    // The function is gone: its endpoint goes with it.
-    std::shared_ptr<MbimEndpoint> retired;
+    // The function is gone: its endpoint goes with it. The news may come
+    // late, after the function came back and a new endpoint opened its
+    // device: an endpoint whose device is still there and still listed
+    // stays.
+    std::shared_ptr<MbimEndpoint> endpoint;
     {
       std::lock_guard<std::mutex> lock(lock_);
-      auto it = endpoints_.find(UpperId(id));
-      if (it != endpoints_.end()) {
-        retired = it->second;
+      if (auto it = endpoints_.find(UpperId(id)); it != endpoints_.end()) endpoint = it->second;
+    }
+    bool stillThere = false;
+    if (endpoint && !endpoint->DeviceGone())
+      for (const auto& r : Rows())
+        stillThere = stillThere || (UpperId(r.id) == UpperId(id) && r.node == endpoint->identity().node);
+    std::shared_ptr<MbimEndpoint> retired;
+    if (endpoint && !stillThere) {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (auto it = endpoints_.find(UpperId(id)); it != endpoints_.end() && it->second == endpoint) {
+        retired = endpoint;
         endpoints_.erase(it);
       }
     }
@@ -194,11 +205,19 @@ HRESULT Platform::Resolve(const std::wstring& id, std::shared_ptr<MbimEndpoint>*
   const std::wstring key = UpperId(id);
   std::shared_ptr<MbimEndpoint> endpoint;
   std::shared_ptr<MbimEndpoint> retired;
-  // The function may have gone, or come back on another node.
+  // The function may have gone, or come back on another node, or restarted
+  // on the same one (its old device hung up): then a new endpoint takes over.
   const Row* found = nullptr;
   const auto rows = Rows();
   for (const auto& r : rows)
     if (UpperId(r.id) == key) found = &r;
+  // Asked outside the lock: the device's lock may be held by a slow write.
+  std::shared_ptr<MbimEndpoint> hungUp;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (auto it = endpoints_.find(key); it != endpoints_.end()) hungUp = it->second;
+  }
+  if (hungUp && !hungUp->DeviceGone()) hungUp.reset();
   {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = endpoints_.find(key);
@@ -207,7 +226,7 @@ HRESULT Platform::Resolve(const std::wstring& id, std::shared_ptr<MbimEndpoint>*
         retired = it->second;
         endpoints_.erase(it);
       }
-    } else if (it != endpoints_.end() && it->second->identity().node == found->node) {
+    } else if (it != endpoints_.end() && it->second->identity().node == found->node && it->second != hungUp) {
       endpoint = it->second;
     } else {
       if (it != endpoints_.end()) retired = it->second;

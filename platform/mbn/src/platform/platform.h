@@ -1,6 +1,7 @@
 // The layer's process-wide side: the Mobile Broadband functions the host's
-// device table lists, one endpoint for each (opened on first use and again
-// after the device came back), the connection points shared by all managers,
+// device table lists, one endpoint for each (opened on first use, and made
+// anew when the function came back on another node or its device hung up:
+// the function restarted), the connection points shared by all managers,
 // request ids, and the watch on the table that raises the interface
 // arrival and removal events.
 #pragma once
