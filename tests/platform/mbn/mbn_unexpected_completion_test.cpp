@@ -1,7 +1,8 @@
 // What the layer does with a function that misbehaves: completions for
 // transactions nobody waits for, or for another command, are logged and
-// dropped, and transfers that arrive glued together or cut in pieces are
-// read all the same. The function here is a script on a pty of the test's own.
+// dropped, transfers that arrive glued together or cut in pieces are read
+// all the same, and a function that restarts on the same node is opened
+// anew. The function here is a script on a pty of the test's own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -43,13 +45,35 @@ class ScriptedFunction {
     onSet_ = std::move(handler);
   }
 
-  ScriptedFunction() {
+  ScriptedFunction() { Start(); }
+  ~ScriptedFunction() { Stop(); }
+  // The node a host opens: a link to the pty, which a restart moves.
+  const std::string& path() const { return link_; }
+  void LinkAt(const std::string& link) {
+    link_ = link;
+    ::unlink(link_.c_str());
+    ASSERT_EQ(::symlink(pty_.c_str(), link_.c_str()), 0);
+  }
+  // The function restarts: its device hangs up and a new one takes the
+  // same node.
+  void Restart() {
+    Stop();
+    Start();
+    LinkAt(link_);
+  }
+
+  static void Write(int fd, const Bytes& b) { ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
+
+ private:
+  void Start() {
+    stop_ = false;
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     ::grantpt(master_);
     ::unlockpt(master_);
     char name[128];
     ::ptsname_r(master_, name, sizeof name);
-    path_ = name;
+    pty_ = name;
+    if (link_.empty()) link_ = name;
     slave_ = ::open(name, O_RDWR | O_NOCTTY);
     termios t{};
     ::tcgetattr(slave_, &t);
@@ -60,17 +84,12 @@ class ScriptedFunction {
     ::tcsetattr(master_, TCSANOW, &t);
     thread_ = std::thread([this] { Run(); });
   }
-  ~ScriptedFunction() {
+  void Stop() {
     stop_ = true;
     thread_.join();
     ::close(slave_);
     ::close(master_);
   }
-  const std::string& path() const { return path_; }
-
-  static void Write(int fd, const Bytes& b) { ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size())); }
-
- private:
   void Run() {
     mbim::TransferReader reader;
     mbim::MessageAssembler assembler;
@@ -112,7 +131,7 @@ class ScriptedFunction {
   std::mutex handlerLock_;
   SetHandler onSet_;
   int master_ = -1, slave_ = -1;
-  std::string path_;
+  std::string pty_, link_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -120,6 +139,7 @@ class ScriptedFunction {
 class MisbehavingFunction : public ::testing::Test {
  protected:
   void SetUp() override {
+    function_.LinkAt((root_.path() / "mbim0").string());
     win32::devices::DeviceTable table;
     win32::devices::DeviceRow row;
     row.instanceId = "PCI\\VEN_1234&DEV_5678\\1";
@@ -129,8 +149,12 @@ class MisbehavingFunction : public ::testing::Test {
     table.devices.push_back(row);
     ASSERT_TRUE(win32::devices::Save(table));
     mbn::SetLogSink([this](const std::string& line) {
-      std::lock_guard<std::mutex> lock(logLock_);
+      std::unique_lock<std::mutex> lock(logLock_);
       log_.push_back(line);
+      // A test may hold up the report of a lost device (for a bounded time),
+      // as a busy reader would be late to see the loss.
+      if (holdLoss_ && line.find(" lost: ") != std::string::npos)
+        lossReleased_.wait_for(lock, std::chrono::seconds(1), [this] { return !holdLoss_; });
     });
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     ASSERT_EQ(CoCreateInstance(CLSID_MbnDeviceServicesManager, nullptr, CLSCTX_ALL, IID_IMbnDeviceServicesManager,
@@ -178,6 +202,8 @@ class MisbehavingFunction : public ::testing::Test {
   mbn_test::RecordingSink sink_;
   std::mutex logLock_;
   std::vector<std::string> log_;
+  bool holdLoss_ = false;  // guarded by logLock_
+  std::condition_variable lossReleased_;
 };
 
 TEST_F(MisbehavingFunction, CompletionsForNoWaitingCommandAreLoggedAndDropped) {
@@ -211,6 +237,33 @@ TEST_F(MisbehavingFunction, ATransferCutIntoPiecesIsReadWhole) {
   const auto e = sink_.WaitFor("SetCommand", SendSet());
   ASSERT_EQ(e.status, S_OK);
   EXPECT_EQ(e.data, Bytes(300, 'z'));
+}
+
+TEST_F(MisbehavingFunction, AFunctionRestartedOnTheSameNodeIsOpenedAgainAtOnce) {
+  function_.OnSet([](const Message& m, int fd) {
+    ScriptedFunction::Write(fd, mbim::Encode(Message::CommandDone(m.transactionId, m.service, m.cid, 0, {'o', 'k'}))[0]);
+  });
+  ASSERT_EQ(sink_.WaitFor("SetCommand", SendSet()).status, S_OK);
+  {
+    std::lock_guard<std::mutex> lock(logLock_);
+    holdLoss_ = true;
+  }
+  function_.Restart();
+  // The session belonged to the function before the restart; the new one
+  // is opened and answers.
+  BOOL open = TRUE;
+  EXPECT_EQ(service_->get_IsCommandSessionOpen(&open), S_OK);
+  EXPECT_FALSE(open);
+  ULONG rid = 0;
+  ASSERT_EQ(service_->OpenCommandSession(&rid), S_OK);
+  EXPECT_EQ(sink_.WaitFor("OpenCommandSession", rid).status, S_OK);
+  EXPECT_EQ(sink_.WaitFor("SetCommand", SendSet()).status, S_OK);
+  {
+    std::lock_guard<std::mutex> lock(logLock_);
+    holdLoss_ = false;
+  }
+  lossReleased_.notify_all();
+  EXPECT_EQ(Logged(" lost: "), 1);
 }
 
 TEST_F(MisbehavingFunction, AFunctionErrorFailsItsCommand) {
