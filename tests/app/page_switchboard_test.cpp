@@ -66,21 +66,34 @@ TEST(PageSwitchboard, LeaveComesBeforeEnterForClicksTabsAndKeys) {
     wb.Keys({VK_CONTROL}, VK_DOWN);  // page 115: on to the GNSS tab
   });
   wb.Then("the GNSS tab by key", [&] { return wb.frame().CurrentPageId() == 203; });
-  wb.Do("keys that change nothing", [&] {
+  // A step that looks once the keys before it had time to take effect (a
+  // page switch by key arrives as an asynchronous click).
+  Clock::time_point keysAt;
+  auto nothingHappenedOn = [&](int page) {
+    return [&, page] {
+      if (Clock::now() - keysAt < 150ms) return false;
+      EXPECT_TRUE(sink.Take().empty());
+      EXPECT_EQ(wb.frame().CurrentPageId(), page);
+      return true;
+    };
+  };
+  wb.Do("keys without Ctrl or Alt on a page of the navigation", [&] {
     EXPECT_EQ(sink.Take(), (Events{{115, kLeave}, {115, kLeave}, {203, kEnter}}));
+    wb.Keys({}, VK_DOWN);  // without Ctrl or Alt: no navigation
+    wb.Keys({}, VK_UP);
+    wb.Keys({}, VK_ESCAPE);  // swallowed: the dialog stays
+    keysAt = Clock::now();
+  });
+  wb.Then("nothing happened on page 203", nothingHappenedOn(203));
+  wb.Do("keys on a page outside the navigation", [&] {
     wb.frame().SelectTopTab(L"opt_FwSwitch");
     EXPECT_EQ(wb.frame().CurrentPageId(), 301);
     sink.Take();
     wb.Keys({VK_CONTROL}, VK_UP);  // page 301 is not in the navigation
     wb.Keys({VK_CONTROL}, VK_DOWN);
-    wb.Keys({}, VK_DOWN);  // without Ctrl or Alt: no navigation
-    wb.Keys({}, VK_ESCAPE);  // swallowed: the dialog stays
+    keysAt = Clock::now();
   });
-  wb.Then("nothing happened", [&] {
-    EXPECT_TRUE(sink.Take().empty());
-    EXPECT_EQ(wb.frame().CurrentPageId(), 301);
-    return true;
-  });
+  wb.Then("nothing happened on page 301", nothingHappenedOn(301));
   wb.Do("Alt+F4", [&] { wb.Keys({VK_MENU}, VK_F4); });
   wb.Run(20s);
 

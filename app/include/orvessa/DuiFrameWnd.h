@@ -49,6 +49,10 @@ class CDuiFrameWnd : public DuiLib::WindowImplBase {
   void Notify(DuiLib::TNotifyUI& msg) override;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
+  // Starts the close sequence as a click on the close button does (Alt+F4,
+  // the window manager's close, a stop signal).
+  void RequestClose();
+
   // The host dialog, set by the dialog once the window exists.
   void SetHostDialog(HWND host) { m_hHostDlg.store(host); }
   HWND HostDialog() const { return m_hHostDlg.load(); }
@@ -69,9 +73,10 @@ class CDuiFrameWnd : public DuiLib::WindowImplBase {
   void SetConnectedState(bool connected, const CStringW& text);
   int ConnectedPort() const { return m_nConnectedPort; }
 
-  // Layouts: flag 1 leaves the compact layout, 0 enters it; the flag is
-  // switched.
-  void ApplyWideLayout(int& flag);
+  // Switches between the two layouts: `compact` 1 (the compact layout is in
+  // force) applies the full layout, 0 the compact one, and `compact` is set
+  // to say which one is in force now.
+  void ToggleCompactLayout(int& compact);
   void ApplyWideRatLayout(int flag);
 
   // The engine's stop flags for its workers.
@@ -109,6 +114,7 @@ class CDuiFrameWnd : public DuiLib::WindowImplBase {
   void OnAtSenderShow(DuiLib::TNotifyUI& msg);
   void ResizeWindowAndHost(int width, int height);
   void CenterHost();
+  void MaximiseHost(bool maximise);
   void SetRootTimer(UINT id, UINT elapse);
   void KillRootTimer(UINT id);
   void EndAll();

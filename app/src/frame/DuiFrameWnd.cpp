@@ -125,7 +125,7 @@ LRESULT CDuiFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4) {
-        if (CControlUI* close = m_pm.FindControl(L"closebtn")) m_pm.SendNotify(close, DUI_MSGTYPE_CLICK, 0, 0, true);
+        RequestClose();
         return kAltF4Handled;
       }
       NavigateByKey(static_cast<UINT>(wParam));
@@ -143,6 +143,10 @@ LRESULT CDuiFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
+}
+
+void CDuiFrameWnd::RequestClose() {
+  if (CControlUI* close = m_pm.FindControl(L"closebtn")) m_pm.SendNotify(close, DUI_MSGTYPE_CLICK, 0, 0, true);
 }
 
 void CDuiFrameWnd::OnTransportLost(WPARAM which) {

@@ -117,18 +117,7 @@ bool CDuiFrameWnd::HandleClick(TNotifyUI& msg) {
     return false;
   }
   if (name == L"maxbtn" || name == L"restorebtn") {
-    const bool maximise = name == L"maxbtn";
-    if (CControlUI* c = m_pm.FindControl(L"restorebtn")) c->SetVisible(maximise);
-    if (CControlUI* c = m_pm.FindControl(L"maxbtn")) c->SetVisible(!maximise);
-    if (const HWND host = HostDialog()) {
-      if (maximise) {
-        ::GetWindowRect(host, &m_rcRestore);
-        ::MoveWindow(host, 0, 0, m_nWorkAreaWidth, m_nWorkAreaHeight, TRUE);
-      } else {
-        ::MoveWindow(host, m_rcRestore.left, m_rcRestore.top, m_rcRestore.right - m_rcRestore.left,
-                     m_rcRestore.bottom - m_rcRestore.top, TRUE);
-      }
-    }
+    MaximiseHost(name == L"maxbtn");
     return false;
   }
   if (name == L"closebtn") {
@@ -138,7 +127,7 @@ bool CDuiFrameWnd::HandleClick(TNotifyUI& msg) {
     return false;
   }
   if (name == L"adj") {
-    ApplyWideLayout(g_bCompactLayout);
+    ToggleCompactLayout(g_bCompactLayout);
     SetRootTimer(kLayoutNudgeTimer, 30);
     return false;
   }

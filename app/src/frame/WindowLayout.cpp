@@ -64,6 +64,24 @@ void CDuiFrameWnd::CenterHost() {
   ::SetWindowPos(host, nullptr, x < 0 ? 0 : x, y < 0 ? 0 : y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void CDuiFrameWnd::MaximiseHost(bool maximise) {
+  if (CControlUI* c = m_pm.FindControl(L"restorebtn")) c->SetVisible(maximise);
+  if (CControlUI* c = m_pm.FindControl(L"maxbtn")) c->SetVisible(!maximise);
+  const HWND host = HostDialog();
+  if (!host) return;
+  if (!maximise) {
+    ::MoveWindow(host, m_rcRestore.left, m_rcRestore.top, m_rcRestore.right - m_rcRestore.left,
+                 m_rcRestore.bottom - m_rcRestore.top, TRUE);
+    return;
+  }
+  ::GetWindowRect(host, &m_rcRestore);
+  // The work area need not start at the screen's corner (a panel on the
+  // left or at the top): the window takes exactly its rectangle.
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  ::MoveWindow(host, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+}
+
 void CDuiFrameWnd::FirstSizing() {
   KillRootTimer(kFirstSizingTimer);
   RECT work{};
@@ -74,17 +92,17 @@ void CDuiFrameWnd::FirstSizing() {
   CenterHost();
   SetRootTimer(kLayoutNudgeTimer, 30);
   if (GetSystemMetrics(SM_CXSCREEN) >= 1900) {
-    int leaveCompact = 1;
-    ApplyWideLayout(leaveCompact);
+    int leaveCompact = 1;  // the full layout; g_bCompactLayout stays as it is
+    ToggleCompactLayout(leaveCompact);
   } else {
-    ApplyWideLayout(g_bCompactLayout);  // as a click on "adj"
+    ToggleCompactLayout(g_bCompactLayout);  // as a click on "adj"
     SetRootTimer(kLayoutNudgeTimer, 30);
   }
 }
 
-void CDuiFrameWnd::ApplyWideLayout(int& flag) {
+void CDuiFrameWnd::ToggleCompactLayout(int& compact) {
   CControlUI* main = m_pm.FindControl(L"0_1_Main_CO");
-  if (flag == 1) {
+  if (compact == 1) {
     ResizeWindowAndHost(m_nWorkAreaWidth, m_nWorkAreaHeight);
     CenterHost();
     if (main) {
@@ -92,7 +110,7 @@ void CDuiFrameWnd::ApplyWideLayout(int& flag) {
       main->SetFixedWidth(0);
     }
     ApplyWideRatLayout(1);
-    flag = 0;
+    compact = 0;
   } else {
     ResizeWindowAndHost(m_nCompactWidth, m_nCompactHeight);
     CenterHost();
@@ -101,7 +119,7 @@ void CDuiFrameWnd::ApplyWideLayout(int& flag) {
       main->SetFixedWidth(kCompactMainWidth);
     }
     ApplyWideRatLayout(0);
-    flag = 1;
+    compact = 1;
   }
   // The console may have been dragged: back to its parent's top left.
   if (CControlUI* console = m_pm.FindControl(L"AT_Sender")) {

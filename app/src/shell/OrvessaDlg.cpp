@@ -11,6 +11,9 @@ BEGIN_MESSAGE_MAP(COrvessaDlg, CDialogEx)
 ON_WM_PAINT()
 ON_WM_QUERYDRAGICON()
 ON_WM_DEVICECHANGE()
+ON_WM_SYSCOMMAND()
+ON_WM_SIZE()
+ON_MESSAGE(WM_GETMINMAXINFO, &COrvessaDlg::OnGetMinMaxInfo)
 ON_BN_CLICKED(IDOK, &COrvessaDlg::OnOkCommand)
 ON_MESSAGE(UM_MODAL_MESSAGE_BOX, &COrvessaDlg::OnModalMessageBox)
 END_MESSAGE_MAP()
@@ -30,6 +33,7 @@ BOOL COrvessaDlg::OnInitDialog() {
   // The main window lies above the template's buttons, so clicks reach it.
   if (m_duiFrame.GetHWND()) ::SetWindowPos(m_duiFrame.GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   m_duiFrame.SetHostDialog(m_hWnd);
+  m_closeSignals = std::make_unique<CCloseSignals>(m_hWnd);
   return TRUE;
 }
 
@@ -49,6 +53,34 @@ void COrvessaDlg::OnPaint() {
 HCURSOR COrvessaDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 BOOL COrvessaDlg::OnDeviceChange(UINT, DWORD_PTR) { return TRUE; }
+
+void COrvessaDlg::OnSysCommand(UINT id, LPARAM lParam) {
+  // The window manager's close (and a close asked for by a signal) runs the
+  // main window's close sequence, as its close button does; the dialog then
+  // ends when that sequence closes it.
+  if ((id & 0xFFF0) == SC_CLOSE && m_duiFrame.GetHWND()) {
+    m_duiFrame.RequestClose();
+    return;
+  }
+  CDialogEx::OnSysCommand(id, lParam);
+}
+
+void COrvessaDlg::OnSize(UINT type, int cx, int cy) {
+  CDialogEx::OnSize(type, cx, cy);
+  // The main window covers the whole client area, however the dialog was
+  // sized (by the main window itself, the window manager or another program).
+  if (type == SIZE_MINIMIZED || !m_duiFrame.GetHWND()) return;
+  RECT rc{};
+  ::GetWindowRect(m_duiFrame.GetHWND(), &rc);
+  if (rc.right - rc.left != cx || rc.bottom - rc.top != cy)
+    ::SetWindowPos(m_duiFrame.GetHWND(), nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT COrvessaDlg::OnGetMinMaxInfo(WPARAM wParam, LPARAM lParam) {
+  // The skin's sizes bound the dialog that carries it.
+  if (m_duiFrame.GetHWND()) return ::SendMessageW(m_duiFrame.GetHWND(), WM_GETMINMAXINFO, wParam, lParam);
+  return Default();
+}
 
 LRESULT COrvessaDlg::OnModalMessageBox(WPARAM wParam, LPARAM) {
   std::unique_ptr<CStringW> text(reinterpret_cast<CStringW*>(wParam));

@@ -6,7 +6,8 @@
 // paint into. On X11 a visible top-level window is a real X window showing
 // that surface, and the server's input becomes window messages. Headless, the
 // screen is virtual ($KT590_SCREEN=WxH, default 1920x1080) and tests inject
-// input; on both, any top-level window can be written to a PNG file.
+// input ($KT590_WORKAREA=LEFT,TOP,RIGHT,BOTTOM makes its work area smaller
+// than the screen); on both, any top-level window can be written to a PNG file.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ namespace win32::display {
 
 inline constexpr const char* kDisplayVariable = "KT590_DISPLAY";
 inline constexpr const char* kScreenVariable = "KT590_SCREEN";
+inline constexpr const char* kWorkAreaVariable = "KT590_WORKAREA";
 
 enum class Kind { Headless, X11 };
 
@@ -48,6 +50,11 @@ bool InjectMouse(HWND topLevel, int x, int y, MouseAction action, int wheelDelta
 bool InjectKey(UINT virtualKey, bool down);
 // One WM_CHAR per character, to the focus window.
 bool InjectText(std::wstring_view text);
+// What the window manager does to a top-level window: its close box (the
+// window gets WM_SYSCOMMAND SC_CLOSE), and a new place and size on the screen
+// (the window gets WM_WINDOWPOSCHANGED and WM_SIZE as from a user's drag).
+bool InjectClose(HWND topLevel);
+bool InjectGeometry(HWND topLevel, const RECT& screenRect);
 
 // Writes the window's surface as a PNG file after painting what is pending
 // (on the owner thread: from another thread it waits up to 5 s for it).

@@ -125,6 +125,33 @@ bool InjectText(std::wstring_view text) {
 
 namespace {
 
+bool IsTopLevel(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(WindowLock());
+  Window* w = FindLocked(hwnd);
+  return w && !w->IsChild();
+}
+
+}  // namespace
+
+bool InjectClose(HWND topLevel) {
+  Display();
+  if (!IsTopLevel(topLevel)) return false;
+  NoteCloseRequested(topLevel);
+  return true;
+}
+
+bool InjectGeometry(HWND topLevel, const RECT& screenRect) {
+  Display();
+  if (!IsTopLevel(topLevel) || IsEmptyRect(screenRect)) return false;
+  RawInput in;
+  in.kind = RawKind::Configure;
+  in.top = topLevel;
+  in.rect = screenRect;
+  return QueueRawInput(in);
+}
+
+namespace {
+
 HWND RootOf(HWND hwnd) {
   std::lock_guard<std::mutex> lock(WindowLock());
   Window* w = RootLocked(FindLocked(hwnd));

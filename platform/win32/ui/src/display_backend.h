@@ -19,6 +19,9 @@ struct TopLevelInfo {
   DWORD style = 0;
   DWORD exStyle = 0;
   HWND owner = nullptr;
+  // The window's WM_GETMINMAXINFO track sizes; 0: no limit.
+  SIZE minTrack{0, 0};
+  SIZE maxTrack{0, 0};
 };
 
 class DisplayBackend {
@@ -30,6 +33,8 @@ class DisplayBackend {
   virtual void Show(HWND, const TopLevelInfo&) {}
   virtual void Hide(HWND) {}
   virtual void Geometry(HWND, const RECT&) {}
+  // The sizes a user may give the window (WM_GETMINMAXINFO); 0: no limit.
+  virtual void SizeLimits(HWND, SIZE /*minTrack*/, SIZE /*maxTrack*/) {}
   virtual void Destroyed(HWND) {}
   virtual void Title(HWND, const std::wstring&) {}
   // Copies the dirty rectangle (window coordinates) of the surface to the screen.
@@ -52,6 +57,14 @@ std::unique_ptr<DisplayBackend> MakeX11Backend();
 // A part of a top-level window must be shown again (window coordinates):
 // the owner thread copies it from the surface at its next retrieval.
 void NoteExposed(HWND top, const RECT& rc);
+
+// The window manager closes a top-level window (its close box): the window
+// gets WM_SYSCOMMAND SC_CLOSE, as from the caption's close button.
+void NoteCloseRequested(HWND top);
+
+// The track sizes the window's procedure gives in WM_GETMINMAXINFO (owner
+// thread); 0: no limit.
+void TrackSizesOf(HWND top, SIZE& minTrack, SIZE& maxTrack);
 
 // Shows a top-level window on the display / hides it, keeping the window's
 // display state (shownOnDisplay) in step. Owner thread.

@@ -114,6 +114,11 @@ BOOL ApplyWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, U
   for (DWORD t : wake) win32::detail::WakeThread(t);
   if (isTop) {
     if (!fromDisplay && (moved || sized)) Display().Geometry(hwnd, newRect);
+    if (sized) {
+      SIZE minTrack{}, maxTrack{};
+      TrackSizesOf(hwnd, minTrack, maxTrack);
+      Display().SizeLimits(hwnd, minTrack, maxTrack);
+    }
     if (shown || hidden) SyncDisplayVisibility(hwnd);
   }
   if (hidden) DeactivateIfActive(hwnd);

@@ -1,5 +1,7 @@
 // Showing, hiding, minimising and maximising windows, enable state,
 // activation and the foreground window.
+#include <algorithm>
+
 #include "display_backend.h"
 #include "win32/errors.h"
 #include "win32/gdi.h"
@@ -7,6 +9,15 @@
 #include "window_internal.h"
 
 namespace win32::ui {
+
+void NoteCloseRequested(HWND top) { PostMessageW(top, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+void TrackSizesOf(HWND top, SIZE& minTrack, SIZE& maxTrack) {
+  MINMAXINFO info{};
+  if (IsWindow(top)) CallProc(top, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  minTrack = SIZE{std::max<LONG>(0, info.ptMinTrackSize.x), std::max<LONG>(0, info.ptMinTrackSize.y)};
+  maxTrack = SIZE{std::max<LONG>(0, info.ptMaxTrackSize.x), std::max<LONG>(0, info.ptMaxTrackSize.y)};
+}
 
 void SyncDisplayVisibility(HWND top) {
   bool show = false, hide = false;
@@ -27,7 +38,10 @@ void SyncDisplayVisibility(HWND top) {
       hide = true;
     }
   }
-  if (show) Display().Show(top, info);
+  if (show) {
+    TrackSizesOf(top, info.minTrack, info.maxTrack);
+    Display().Show(top, info);
+  }
   if (hide) Display().Hide(top);
 }
 

@@ -45,6 +45,8 @@ struct XWin {
   cairo_surface_t* target = nullptr;
   RECT rect{};
   bool mapped = false;
+  SIZE minTrack{0, 0};  // the window's own limits; 0: none
+  SIZE maxTrack{0, 0};
 };
 
 struct MotifHints {
@@ -143,8 +145,19 @@ class X11Backend final : public DisplayBackend {
     XWin& xw = it->second;
     xw.rect = rc;
     const int w = std::max<int>(1, rc.right - rc.left), h = std::max<int>(1, rc.bottom - rc.top);
+    SetSizeHints(xw);  // first, so that the window manager lets the program's own size through
     XMoveResizeWindow(dpy_, xw.id, rc.left, rc.top, w, h);
     cairo_xlib_surface_set_size(xw.target, w, h);
+    XFlush(dpy_);
+  }
+
+  void SizeLimits(HWND top, SIZE minTrack, SIZE maxTrack) override {
+    std::lock_guard<std::mutex> lock(mu_);
+    auto it = wins_.find(top);
+    if (it == wins_.end() || !it->second.id) return;
+    it->second.minTrack = minTrack;
+    it->second.maxTrack = maxTrack;
+    SetSizeHints(it->second);
     XFlush(dpy_);
   }
 
@@ -301,13 +314,9 @@ class X11Backend final : public DisplayBackend {
     xw.rect = info.rect;
     byId_[xw.id] = top;
     XSetWMProtocols(dpy_, xw.id, &wmDelete_, 1);
-    XSizeHints hints{};
-    hints.flags = USPosition | PPosition | USSize | PSize;
-    hints.x = info.rect.left;
-    hints.y = info.rect.top;
-    hints.width = w;
-    hints.height = h;
-    XSetWMNormalHints(dpy_, xw.id, &hints);
+    xw.minTrack = info.minTrack;
+    xw.maxTrack = info.maxTrack;
+    SetSizeHints(xw);
     XClassHint cls{const_cast<char*>("orvessa"), const_cast<char*>("Orvessa")};
     XSetClassHint(dpy_, xw.id, &cls);
     if ((info.style & WS_CAPTION) != WS_CAPTION) {
@@ -321,6 +330,30 @@ class X11Backend final : public DisplayBackend {
     }
     SetTitle(xw.id, info.title);
     xw.target = cairo_xlib_surface_create(dpy_, xw.id, DefaultVisual(dpy_, screen_), w, h);
+  }
+
+  // The window manager's size hints: the window's own limits for what a
+  // user does, widened to the size the program gave it (the program may go
+  // below its minimum, as the close animation does).
+  void SetSizeHints(const XWin& xw) {
+    const int w = std::max<int>(1, xw.rect.right - xw.rect.left), h = std::max<int>(1, xw.rect.bottom - xw.rect.top);
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | USSize | PSize;
+    hints.x = xw.rect.left;
+    hints.y = xw.rect.top;
+    hints.width = w;
+    hints.height = h;
+    if (xw.minTrack.cx > 0 || xw.minTrack.cy > 0) {
+      hints.flags |= PMinSize;
+      hints.min_width = std::min<int>(w, std::max<int>(1, xw.minTrack.cx));
+      hints.min_height = std::min<int>(h, std::max<int>(1, xw.minTrack.cy));
+    }
+    if (xw.maxTrack.cx > 0 || xw.maxTrack.cy > 0) {
+      hints.flags |= PMaxSize;
+      hints.max_width = xw.maxTrack.cx > 0 ? std::max<int>(w, xw.maxTrack.cx) : 32767;
+      hints.max_height = xw.maxTrack.cy > 0 ? std::max<int>(h, xw.maxTrack.cy) : 32767;
+    }
+    XSetWMNormalHints(dpy_, xw.id, &hints);
   }
 
   void SetTitle(XWindow id, const std::wstring& title) {
@@ -445,7 +478,7 @@ class X11Backend final : public DisplayBackend {
       }
       case ClientMessage:
         if (ev.xclient.message_type == wmProtocols_ && static_cast<Atom>(ev.xclient.data.l[0]) == wmDelete_)
-          PostMessageW(top, WM_CLOSE, 0, 0);
+          NoteCloseRequested(top);
         break;
       case FocusIn:
       case FocusOut: {

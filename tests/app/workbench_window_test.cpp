@@ -1,0 +1,326 @@
+// The workbench's window without a module: the host dialog's own buttons
+// never show, take the focus or end the program; every way of closing runs
+// the close sequence; the maximise button fills the work area's rectangle; a
+// size change from outside lays the window out again; the two layouts and
+// the drawers have their sizes.
+#include <signal.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "workbench_harness.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+RECT WindowRect(HWND hwnd) {
+  RECT rc{};
+  ::GetWindowRect(hwnd, &rc);
+  return rc;
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Show(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+
+// The colour (0xRRGGBB) of a pixel of a PNG file.
+unsigned PixelOf(const std::string& path, int x, int y) {
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  unsigned value = 0xFFFFFFFF;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
+      y < cairo_image_surface_get_height(s)) {
+    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+    value = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+  }
+  cairo_surface_destroy(s);
+  return value;
+}
+
+void PressKey(UINT key) {
+  win32::display::InjectKey(key, true);
+  win32::display::InjectKey(key, false);
+}
+
+// The close sequence has begun: it disables the host dialog first, and the
+// dialog shrinks while the workers stop. A dialog that ended at once never
+// gets here, and the script reports it.
+void ExpectCloseSequence(Workbench& wb) {
+  wb.Then("the close sequence runs", [&] { return !::IsWindowEnabled(wb.dialog().m_hWnd); });
+}
+
+void ExpectClosedCleanly() {
+  for (int i = 0; i < ComThread_Process::kWorkerCount; ++i) {
+    const HANDLE h = ComThread_Process::GetInstance()->WorkerThreadHandle(static_cast<ComThread_Process::Worker>(i));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "worker T" << i + 1;
+  }
+  const auto log = LogLines();
+  EXPECT_EQ(CountLinesWith(log, "EndALL()"), 1);
+  EXPECT_EQ(CountLinesWith(log, "ALL Thread close!"), 1);
+  EXPECT_EQ(CountLinesWith(log, "Not ALL Thread close"), 0);
+}
+
+TEST(WorkbenchWindow, HostDialogButtonsAreNeverSeenFocusedOrPressed) {
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  RECT ok{}, cancel{};
+  HWND okButton = nullptr, cancelButton = nullptr;
+  const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons.png";
+
+  auto focusIsOnAButton = [&] {
+    const HWND f = ::GetFocus();
+    return f && (f == okButton || f == cancelButton);
+  };
+  wb.Do("find the buttons", [&] {
+    okButton = ::GetDlgItem(wb.dialog().m_hWnd, IDOK);
+    cancelButton = ::GetDlgItem(wb.dialog().m_hWnd, IDCANCEL);
+    ASSERT_NE(okButton, nullptr);
+    ASSERT_NE(cancelButton, nullptr);
+    const RECT host = WindowRect(wb.dialog().m_hWnd);
+    ok = WindowRect(okButton);
+    cancel = WindowRect(cancelButton);
+    for (RECT* r : {&ok, &cancel}) *r = RECT{r->left - host.left, r->top - host.top, r->right - host.left,
+                                            r->bottom - host.top};
+    // A click on the page where the OK button lies.
+    win32::display::InjectMouse(wb.dialog().m_hWnd, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2,
+                                win32::display::MouseAction::LeftClick);
+  });
+  wb.Then("the click", [&] {
+    EXPECT_FALSE(focusIsOnAButton());
+    PressKey(VK_TAB);
+    return true;
+  });
+  wb.Then("Tab", [&] {
+    EXPECT_FALSE(focusIsOnAButton());
+    PressKey(VK_TAB);
+    return true;
+  });
+  wb.Then("Tab again", [&] {
+    EXPECT_FALSE(focusIsOnAButton());
+    PressKey(VK_SPACE);
+    PressKey(VK_RETURN);
+    return true;
+  });
+  wb.Then("Space and Enter", [&] {
+    EXPECT_FALSE(focusIsOnAButton());
+    // Asking the dialog to paint its buttons again shows nothing of them:
+    // the main window above clips them away.
+    ::InvalidateRect(okButton, nullptr, TRUE);
+    ::InvalidateRect(cancelButton, nullptr, TRUE);
+    return win32::display::WritePng(wb.dialog().m_hWnd, shot);
+  });
+  wb.Do("the picture", [&] {
+    constexpr unsigned kButtonFace = 0xE1E1E1;
+    for (const RECT& r : {ok, cancel})
+      for (const POINT p : {POINT{r.left + 3, r.top + 3}, POINT{(r.left + r.right) / 2, r.bottom - 4},
+                            POINT{r.right - 4, (r.top + r.bottom) / 2}})
+        EXPECT_NE(PixelOf(shot, p.x, p.y), kButtonFace) << "at " << p.x << "," << p.y;
+    wb.Click(L"closebtn");
+  });
+  ExpectCloseSequence(wb);
+  wb.Run(20s);
+  ExpectClosedCleanly();
+}
+
+struct CloseWay {
+  const char* name;
+  std::function<void(Workbench&)> close;
+};
+
+class WorkbenchClose : public ::testing::TestWithParam<CloseWay> {};
+
+TEST_P(WorkbenchClose, RunsTheCloseSequence) {
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  wb.Do(GetParam().name, [&] { GetParam().close(wb); });
+  ExpectCloseSequence(wb);
+  wb.Run(20s);
+  ExpectClosedCleanly();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WorkbenchClose,
+    ::testing::Values(CloseWay{"CloseButton", [](Workbench& wb) { wb.Click(L"closebtn"); }},
+                      CloseWay{"AltF4", [](Workbench& wb) { wb.Keys({VK_MENU}, VK_F4); }},
+                      CloseWay{"WindowManager",
+                               [](Workbench& wb) { EXPECT_TRUE(win32::display::InjectClose(wb.dialog().m_hWnd)); }},
+                      CloseWay{"SigInt", [](Workbench&) { ::raise(SIGINT); }},
+                      CloseWay{"SigTerm", [](Workbench&) { ::raise(SIGTERM); }}),
+    [](const ::testing::TestParamInfo<CloseWay>& info) { return std::string(info.param.name); });
+
+TEST(WorkbenchWindow, MaximiseFillsTheWorkAreaRectangleAndRestoreGoesBack) {
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  // A panel along the left and one along the top of the screen.
+  ::setenv(win32::display::kWorkAreaVariable, "64,32,1920,1080", 1);
+  Workbench wb;
+  RECT before{};
+  wb.Do("maximise", [&] {
+    before = WindowRect(wb.dialog().m_hWnd);
+    EXPECT_TRUE(wb.Click(L"maxbtn"));
+  });
+  wb.Then("the work area", [&] { return SameRect(WindowRect(wb.dialog().m_hWnd), RECT{64, 32, 1920, 1080}); });
+  wb.Do("restore", [&] {
+    EXPECT_FALSE(wb.Find(L"maxbtn")->IsVisible());
+    EXPECT_TRUE(wb.Click(L"restorebtn"));
+  });
+  wb.Then("the old place", [&] { return SameRect(WindowRect(wb.dialog().m_hWnd), before); });
+  wb.Do("close", [&] {
+    EXPECT_TRUE(wb.Find(L"maxbtn")->IsVisible());
+    EXPECT_FALSE(wb.Find(L"restorebtn")->IsVisible());
+    wb.Click(L"closebtn");
+  });
+  ExpectCloseSequence(wb);
+  wb.Run(20s);
+  ::unsetenv(win32::display::kWorkAreaVariable);
+}
+
+TEST(WorkbenchWindow, ASizeFromOutsideLaysTheWindowOutAgainWithinTheSkinsMinimum) {
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  const RECT wanted{40, 30, 40 + 1500, 30 + 800};
+  wb.Do("the skin's limits", [&] {
+    MINMAXINFO info{};
+    ::SendMessageW(wb.dialog().m_hWnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 1300);
+    EXPECT_EQ(info.ptMinTrackSize.y, 700);
+    EXPECT_TRUE(win32::display::InjectGeometry(wb.dialog().m_hWnd, wanted));
+  });
+  wb.Then("the window follows", [&] {
+    wb.pm().UpdateLayout();
+    const RECT frame = WindowRect(wb.frame().GetHWND());
+    const DuiLib::CControlUI* rootControl = wb.pm().GetRoot();
+    return SameRect(WindowRect(wb.dialog().m_hWnd), wanted) && SameRect(frame, wanted) &&
+           SameRect(rootControl->GetPos(), RECT{0, 0, 1500, 800});
+  });
+  wb.Do("the caption buttons are inside", [&] {
+    const RECT close = wb.Find(L"closebtn")->GetPos();
+    EXPECT_LE(close.right, 1500) << Show(close);
+    EXPECT_GE(close.right, 1500 - 8) << Show(close);
+    EXPECT_GT(close.left, 1300) << Show(close);
+    wb.Click(L"closebtn");
+  });
+  ExpectCloseSequence(wb);
+  wb.Run(20s);
+}
+
+struct LayoutCase {
+  const char* name;
+  const char* screen;
+  SIZE start;        // the host dialog after the first sizing
+  SIZE startMain;    // the main container's fixed size then
+  SIZE toggled;      // after a click on "adj"
+  SIZE toggledMain;
+};
+
+class WorkbenchLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+// The window is centred on the screen in both layouts.
+RECT Centred(const char* screen, SIZE size) {
+  int w = 0, h = 0;
+  std::sscanf(screen, "%dx%d", &w, &h);
+  const int x = std::max(0, static_cast<int>(w - size.cx) / 2), y = std::max(0, static_cast<int>(h - size.cy) / 2);
+  return RECT{x, y, x + size.cx, y + size.cy};
+}
+
+TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
+  const LayoutCase& c = GetParam();
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  ::setenv(win32::display::kScreenVariable, c.screen, 1);
+  Workbench wb;
+  auto mainSize = [&] {
+    DuiLib::CControlUI* main = wb.Find(L"0_1_Main_CO");
+    return main ? SIZE{main->GetFixedWidth(), main->GetFixedHeight()} : SIZE{-1, -1};
+  };
+  auto expectLayout = [&](SIZE host, SIZE main) {
+    EXPECT_EQ(Show(WindowRect(wb.dialog().m_hWnd)), Show(Centred(c.screen, host)));
+    EXPECT_EQ(Show(WindowRect(wb.frame().GetHWND())), Show(Centred(c.screen, host)));
+    EXPECT_EQ(mainSize().cx, main.cx);
+    EXPECT_EQ(mainSize().cy, main.cy);
+  };
+  wb.Do("first sizing", [&] {
+    expectLayout(c.start, c.startMain);
+    EXPECT_TRUE(wb.Click(L"adj"));
+  });
+  // The layout nudge that follows the click changes the main container's
+  // height for one tick.
+  auto reached = [&](SIZE host, SIZE main) {
+    const RECT rc = WindowRect(wb.dialog().m_hWnd);
+    return rc.right - rc.left == host.cx && mainSize().cx == main.cx && mainSize().cy == main.cy;
+  };
+  wb.Then("adj", [&] { return reached(c.toggled, c.toggledMain); });
+  wb.Do("the other layout", [&] {
+    expectLayout(c.toggled, c.toggledMain);
+    EXPECT_TRUE(wb.Click(L"adj"));
+  });
+  wb.Then("adj again", [&] { return reached(c.start, c.startMain); });
+  wb.Do("back", [&] {
+    expectLayout(c.start, c.startMain);
+    wb.Click(L"closebtn");
+  });
+  ExpectCloseSequence(wb);
+  wb.Run(20s);
+  ::unsetenv(win32::display::kScreenVariable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WorkbenchLayout,
+    ::testing::Values(LayoutCase{"Wide", "1920x1080", {1920, 1080}, {0, 0}, {1300, 700}, {1918, 942}},
+                      LayoutCase{"Narrow", "1600x900", {1300, 700}, {1918, 942}, {1600, 900}, {0, 0}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+struct DrawerCase {
+  const char* drawer;
+  const wchar_t* drawerName;
+  const wchar_t* panel;
+  int outHeight;
+};
+
+class WorkbenchDrawer : public ::testing::TestWithParam<DrawerCase> {};
+
+TEST_P(WorkbenchDrawer, SlidesOutToItsHeightAndBackToHiddenEveryTime) {
+  const DrawerCase& c = GetParam();
+  testing_support::ScopedHostRoot root;
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  auto panel = [&] { return wb.Find(c.panel); };
+  for (int round = 0; round < 2; ++round) {
+    wb.Do("out", [&] {
+      ASSERT_NE(panel(), nullptr);
+      wb.pm().SendNotify(wb.Find(c.drawerName), L"DrawerOut", 0, 0, false);
+    });
+    wb.Then("out at its height", [&] { return panel()->IsVisible() && panel()->GetFixedHeight() >= c.outHeight; });
+    wb.Then("settled out", [&] {
+      EXPECT_EQ(panel()->GetFixedHeight(), c.outHeight);
+      return true;
+    });
+    wb.Do("back", [&] { wb.pm().SendNotify(wb.Find(c.drawerName), L"DrawerBack", 0, 0, false); });
+    wb.Then("hidden", [&] { return !panel()->IsVisible(); });
+    wb.Do("settled back", [&] { EXPECT_EQ(panel()->GetFixedHeight(), 1); });
+  }
+  wb.Do("close", [&] { wb.Click(L"closebtn"); });
+  ExpectCloseSequence(wb);
+  wb.Run(30s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawers, WorkbenchDrawer,
+    ::testing::Values(DrawerCase{"ConnectionPanel", L"0_1_Connect_Panel_drawer", L"0_1_Connect_Panel_CO", 80},
+                      DrawerCase{"CommonInformation", L"Common_Info_Co_drawer", L"Common_Info_Co", 130}),
+    [](const ::testing::TestParamInfo<DrawerCase>& info) { return std::string(info.param.drawer); });
+
+}  // namespace
