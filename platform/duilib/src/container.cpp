@@ -82,7 +82,7 @@ bool CContainerUI::SetItemIndex(CControlUI* pControl, int iIndex) {
 int CContainerUI::GetCount() const { return m_items.GetSize(); }
 
 bool CContainerUI::Add(CControlUI* pControl) {
-  if (!pControl || m_items.Find(pControl) >= 0) return false;
+  if (!pControl || !m_itemSet.insert(pControl).second) return false;
   if (m_pManager)
     m_pManager->InitControls(pControl, this);
   else
@@ -95,7 +95,7 @@ bool CContainerUI::Add(CControlUI* pControl) {
 }
 
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
-  if (!pControl || m_items.Find(pControl) >= 0) return false;
+  if (!pControl || !m_itemSet.insert(pControl).second) return false;
   if (iIndex < 0 || iIndex > m_items.GetSize()) iIndex = m_items.GetSize();
   if (m_pManager)
     m_pManager->InitControls(pControl, this);
@@ -109,6 +109,7 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
 }
 
 bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+  if (!m_itemSet.count(pControl)) return false;
   int i = m_items.Find(pControl);
   if (i < 0) return false;
   return RemoveItem(i, bDoNotDestroy);
@@ -120,6 +121,7 @@ bool CContainerUI::RemoveItem(int iIndex, bool bDoNotDestroy) {
   CControlUI* pControl = ItemAt(iIndex);
   if (!pControl) return false;
   m_items.Remove(iIndex);
+  m_itemSet.erase(pControl);
   NeedUpdate();
   if (!bDoNotDestroy && m_bAutoDestroy) {
     if (m_bDelayedDestroy && m_pManager)
@@ -135,6 +137,7 @@ void CContainerUI::RemoveAll() {
   // half-emptied list.
   CStdPtrArray items = m_items;
   m_items.Empty();
+  m_itemSet.clear();
   if (m_bAutoDestroy) {
     for (int i = 0; i < items.GetSize(); ++i) {
       auto* c = static_cast<CControlUI*>(items.GetAt(i));
@@ -345,16 +348,6 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
     c->SetPos(RECT{client.left, client.top, client.left + sz.cx, client.top + sz.cy}, false);
   }
   ProcessScrollBar(client, 0, 0);
-}
-
-void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
-  CControlUI::Move(szOffset, bNeedInvalidate);
-  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) m_pVerticalScrollBar->Move(szOffset, false);
-  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) m_pHorizontalScrollBar->Move(szOffset, false);
-  for (int i = 0; i < m_items.GetSize(); ++i) {
-    CControlUI* c = ItemAt(i);
-    if (c && c->IsVisible()) c->Move(szOffset, false);
-  }
 }
 
 bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {

@@ -181,6 +181,9 @@ void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
 }
 
+// The control is placed at its rectangle shifted by the offset; a container
+// lays its children and scroll bars out there with its own scroll position,
+// so every level of a tree moves exactly once.
 void CControlUI::Move(SIZE szOffset, bool bNeedInvalidate) {
   RECT rc = m_rcItem;
   rect_ops::Offset(&rc, szOffset.cx, szOffset.cy);

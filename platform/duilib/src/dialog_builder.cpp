@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <fstream>
 #include <sstream>
@@ -232,7 +234,10 @@ CControlUI* CDialogBuilder::Parse(tinyxml2::XMLElement* parentNode, CControlUI* 
   CControlUI* first = nullptr;
   for (tinyxml2::XMLElement* el = parentNode->FirstChildElement(); el; el = el->NextSiblingElement()) {
     CControlUI* c = ParseElement(el, pParent, pm);
-    if (!first) first = c;
+    if (!first)
+      first = c;
+    else if (!pParent)
+      delete c;  // nothing holds it: only the first is returned
   }
   return first;
 }
@@ -242,7 +247,7 @@ CControlUI* CDialogBuilder::ParseElement(tinyxml2::XMLElement* el, CControlUI* p
   if (IsResourceTag(tag)) return nullptr;
   if (Is(tag, L"Include")) {
     const char* source = el->Attribute("source");
-    int count = el->IntAttribute("count", 1);
+    const int64_t count = el->Int64Attribute("count", 1);
     if (!source || !*source) {
       Report(el->GetLineNum(), L"<Include> without a source");
       return nullptr;
@@ -251,16 +256,26 @@ CControlUI* CDialogBuilder::ParseElement(tinyxml2::XMLElement* el, CControlUI* p
       Report(el->GetLineNum(), CDuiString(L"<Include> nested too deeply (a loop?): ") + Wide(source));
       return nullptr;
     }
+    // The copies multiply with those of the includes around this one.
+    const int allowed = kMaxIncludeCopies / m_nIncludeCopies;
+    int copies = count < 1 ? 0 : static_cast<int>(std::min<int64_t>(count, allowed));
+    if (count > allowed)
+      Report(el->GetLineNum(), CDuiString(L"<Include> count ") + CDuiString(std::to_wstring(count)) + L" of " +
+                                   Wide(source) + L" limited to " + CDuiString(std::to_wstring(allowed)));
     CControlUI* first = nullptr;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < copies; ++i) {
       CDialogBuilder sub;
       sub.m_nIncludeDepth = m_nIncludeDepth + 1;
+      sub.m_nIncludeCopies = m_nIncludeCopies * copies;
       CControlUI* c = sub.Create(Wide(source).GetData(), m_sType, m_pCallback, pm, pParent);
       if (!sub.GetLastErrorMessage().IsEmpty()) {
         m_sLastError = sub.GetLastErrorMessage();
         m_sLastLocation = sub.GetLastErrorLocation();
       }
-      if (!first) first = c;
+      if (!first)
+        first = c;
+      else if (!pParent)
+        delete c;  // a copy nothing holds
     }
     return first;
   }

@@ -253,11 +253,6 @@ void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
 }
 
-void CListUI::Move(SIZE szOffset, bool bNeedInvalidate) {
-  CVerticalLayoutUI::Move(szOffset, bNeedInvalidate);
-  for (int i = 0; i < m_ListInfo.nColumns; ++i) rect_ops::Offset(&m_ListInfo.rcColumn[i], szOffset.cx, szOffset.cy);
-}
-
 void CListUI::DoEvent(TEventUI& event) {
   if (PassMouseEventOn(*this, m_pParent, event, [&] { CVerticalLayoutUI::DoEvent(event); })) return;
   switch (event.Type) {

@@ -4,6 +4,7 @@
 // <Window> attributes, and bad skins reported with file and line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,83 @@ TEST_F(BuilderTest, UnknownAttributesAreIgnored) {
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->GetFixedWidth(), 12);
   EXPECT_TRUE(skin.log().empty());
+}
+
+TEST_F(BuilderTest, WithoutAParentTheFirstControlIsReturnedAndEveryOtherFreed) {
+  skin.Write("two.xml", "<Counted name=\"copy\"/>");
+  skin.Write("tops.xml",
+             "<Window><Counted name=\"first\"/><Counted name=\"second\"/>"
+             "<Include source=\"two.xml\" count=\"2\"/></Window>");
+  CDialogBuilder builder;
+  CControlUI* first = builder.Create(L"tops.xml", nullptr, &callback, nullptr);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetName(), L"first");
+  EXPECT_EQ(g_destroyed, 3);  // "second" and both copies
+  delete first;
+  EXPECT_EQ(g_destroyed, 4);
+}
+
+// A count is bounded, also when nested includes multiply it; what is left
+// out is reported. 0 or less builds nothing.
+struct IncludeCountCase {
+  const char* name;
+  const char* outerCount;
+  const char* innerCount;
+  int expectedRows;
+  bool reported;
+};
+
+class IncludeCountTest : public BuilderTest, public ::testing::WithParamInterface<IncludeCountCase> {};
+
+TEST_P(IncludeCountTest, BuildsAtMostTheBoundOfCopies) {
+  const IncludeCountCase& c = GetParam();
+  skin.Write("cell.xml", "<Label/>");
+  skin.Write("row.xml", std::string("<HorizontalLayout><Include source=\"cell.xml\" count=\"") + c.innerCount +
+                            "\"/></HorizontalLayout>");
+  skin.Write("grid.xml", std::string("<Window><VerticalLayout><Include source=\"row.xml\" count=\"") +
+                             c.outerCount + "\"/></VerticalLayout></Window>");
+  CControlUI* root = Build("grid.xml");
+  ASSERT_NE(root, nullptr);
+  auto* grid = static_cast<CContainerUI*>(root->GetInterface(DUI_CTR_CONTAINER));
+  int cells = 0;
+  for (int i = 0; i < grid->GetCount(); ++i)
+    cells += static_cast<CContainerUI*>(grid->GetItemAt(i)->GetInterface(DUI_CTR_CONTAINER))->GetCount();
+  EXPECT_EQ(grid->GetCount(), c.expectedRows);
+  EXPECT_LE(cells, CDialogBuilder::kMaxIncludeCopies);
+  EXPECT_EQ(skin.LogContains(L"limited to"), c.reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IncludeCountTest,
+    ::testing::Values(IncludeCountCase{"WithinTheBound", "20", "30", 20, false},
+                      IncludeCountCase{"OneCountTooLarge", "1000000000", "1", CDialogBuilder::kMaxIncludeCopies, true},
+                      IncludeCountCase{"NestedCountsMultiply", "200", "200", 200, true},
+                      IncludeCountCase{"ZeroAndNegative", "0", "5", 0, false},
+                      IncludeCountCase{"Negative", "-3", "5", 0, false}),
+    [](const ::testing::TestParamInfo<IncludeCountCase>& info) { return std::string(info.param.name); });
+
+// Building grows with the number of controls, not with its square: eight
+// times the labels take well under the 64 times a quadratic build would.
+TEST_F(BuilderTest, ALargeSkinBuildsInLinearTime) {
+  auto seconds = [&](int labels) {
+    std::string text = "<Window><VerticalLayout>";
+    for (int i = 0; i < labels; ++i) text += "<Label/>";
+    text += "</VerticalLayout></Window>";
+    const std::string file = "labels" + std::to_string(labels) + ".xml";
+    skin.Write(file, text);
+    const auto start = std::chrono::steady_clock::now();
+    CPaintManagerUI window;
+    CDialogBuilder builder;
+    CControlUI* root = builder.Create(win32::Utf8ToWide(file).c_str(), nullptr, &callback, &window);
+    window.AttachDialog(root);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(static_cast<CContainerUI*>(root->GetInterface(DUI_CTR_CONTAINER))->GetCount(), labels);
+    return took.count();
+  };
+  seconds(1000);  // warms the allocator and the file cache
+  const double small = seconds(5000);
+  const double large = seconds(40000);
+  EXPECT_LT(large, 24 * std::max(small, 1e-3)) << "5,000 labels: " << small << " s, 40,000: " << large << " s";
 }
 
 }  // namespace

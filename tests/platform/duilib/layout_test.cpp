@@ -170,4 +170,72 @@ TEST(ContainerLayout, HiddenChildrenTakeNoRoomAndHiddenContainersHideTheirChildr
   EXPECT_TRUE(leaf->IsVisible());
 }
 
+// Scrolling moves every level of a nested tree by the scrolled distance,
+// once, and scrolling back puts each control where it was; the same for a
+// horizontal scroll, a floating child and a list's columns.
+TEST(ContainerLayout, ScrollingMovesNestedLevelsOnceAndBackToWhereTheyWere) {
+  CPaintManagerUI pm;
+  auto* root = new CVerticalLayoutUI();
+  root->EnableScrollBar(true, true);
+  std::vector<CControlUI*> all;
+  auto* band = new CHorizontalLayoutUI();  // wider and taller than the root
+  band->SetFixedHeight(300);
+  band->SetFixedWidth(400);
+  root->Add(band);
+  auto* column = new CVerticalLayoutUI();
+  band->Add(column);
+  auto* row = new CHorizontalLayoutUI();
+  row->SetFixedHeight(40);
+  column->Add(row);
+  auto* leaf = new CControlUI();
+  row->Add(leaf);
+  auto* floating = new CControlUI();
+  floating->SetFloat(true);
+  floating->SetFixedXY(SIZE{5, 7});
+  floating->SetFixedWidth(10);
+  floating->SetFixedHeight(10);
+  column->Add(floating);
+  auto* list = new CListUI();
+  auto* header = new CListHeaderItemUI();
+  header->SetFixedWidth(50);
+  list->GetHeader()->Add(header);
+  list->SetFixedHeight(60);
+  column->Add(list);
+  all = {band, column, row, leaf, floating, list, header};
+  auto tail = new CControlUI();
+  tail->SetFixedHeight(200);
+  root->Add(tail);
+  all.push_back(tail);
+  pm.AttachDialog(root);
+  root->SetPos(RECT{0, 0, 200, 200});
+  std::vector<RECT> start;
+  for (CControlUI* c : all) start.push_back(c->GetPos());
+  const RECT column0 = list->GetListInfo()->rcColumn[0];
+
+  struct Scroll {
+    SIZE to;
+  };
+  for (const Scroll& s : {Scroll{{0, 40}}, Scroll{{30, 0}}, Scroll{{25, 90}}}) {
+    root->SetScrollPos(s.to);
+    const SIZE at = root->GetScrollPos();
+    ASSERT_EQ(at.cx, s.to.cx);
+    ASSERT_EQ(at.cy, s.to.cy);
+    for (size_t i = 0; i < all.size(); ++i) {
+      const RECT r = all[i]->GetPos();
+      EXPECT_EQ(r.left, start[i].left - at.cx) << "control " << i << " scrolled to " << at.cx << "," << at.cy;
+      EXPECT_EQ(r.top, start[i].top - at.cy) << "control " << i << " scrolled to " << at.cx << "," << at.cy;
+      EXPECT_EQ(r.right - r.left, start[i].right - start[i].left) << "control " << i;
+    }
+    EXPECT_EQ(list->GetListInfo()->rcColumn[0].left, column0.left - at.cx);
+    EXPECT_EQ(list->GetListInfo()->rcColumn[0].top, column0.top - at.cy);
+  }
+  root->SetScrollPos(SIZE{0, 0});
+  for (size_t i = 0; i < all.size(); ++i) {
+    const RECT r = all[i]->GetPos();
+    EXPECT_EQ(r.left, start[i].left) << "control " << i;
+    EXPECT_EQ(r.top, start[i].top) << "control " << i;
+  }
+  EXPECT_EQ(list->GetListInfo()->rcColumn[0].top, column0.top);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // on to them and keeps optional vertical and horizontal scroll bars.
 #pragma once
 
+#include <unordered_set>
+
 #include "duilib/control.h"
 #include "duilib/ptr_array.h"
 
@@ -72,7 +74,6 @@ class CContainerUI : public CControlUI, public IContainerUI {
 
   RECT GetClientPos() const override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-  void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
 
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
@@ -113,6 +114,8 @@ class CContainerUI : public CControlUI, public IContainerUI {
   virtual void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
 
   CStdPtrArray m_items;
+  // The same children, for the duplicate check of Add in constant time.
+  std::unordered_set<const CControlUI*> m_itemSet;
   RECT m_rcInset;
   int m_iChildPadding;
   UINT m_iChildAlign;

@@ -7,7 +7,10 @@
 // child that its parent's Add refuses is dropped. A missing, malformed or
 // unknown-tag skin is reported with the file and line through
 // CPaintManagerUI::Log, never by crashing. A file whose root is not <Window>
-// stands for the one control its root element describes.
+// stands for the one control its root element describes. Without a parent
+// the first top-level control is returned and every other one is freed.
+// <Include count="n"> builds the file n times, at most kMaxIncludeCopies
+// times with the counts of the includes around it multiplied in.
 #pragma once
 
 #include <memory>
@@ -43,6 +46,8 @@ class STRINGorID {
 
 class CDialogBuilder {
  public:
+  static constexpr int kMaxIncludeCopies = 10000;
+
   CDialogBuilder();
   ~CDialogBuilder();
   CDialogBuilder(const CDialogBuilder&) = delete;
@@ -73,6 +78,7 @@ class CDialogBuilder {
   CDuiString m_sLastError;
   CDuiString m_sLastLocation;
   int m_nIncludeDepth = 0;
+  int m_nIncludeCopies = 1;  // copies of this file the includes around it make
 };
 
 }  // namespace DuiLib

@@ -131,7 +131,6 @@ class CListUI : public CVerticalLayoutUI, public IListUI {
   bool ExpandItem(int iIndex, bool bExpand = true) override;
 
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-  void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
