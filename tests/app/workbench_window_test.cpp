@@ -33,18 +33,22 @@ std::string Show(const RECT& r) {
          std::to_string(r.bottom) + ")";
 }
 
-// The colour (0xRRGGBB) of a pixel of a PNG file.
-unsigned PixelOf(const std::string& path, int x, int y) {
-  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-  unsigned value = 0xFFFFFFFF;
-  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 && x < cairo_image_surface_get_width(s) &&
-      y < cairo_image_surface_get_height(s)) {
-    const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    value = reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
+// A PNG file's pixels as 0xRRGGBB.
+class Picture {
+ public:
+  explicit Picture(const std::string& path) : s_(cairo_image_surface_create_from_png(path.c_str())) {}
+  ~Picture() { cairo_surface_destroy(s_); }
+  unsigned At(int x, int y) const {
+    if (cairo_surface_status(s_) != CAIRO_STATUS_SUCCESS || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s_) ||
+        y >= cairo_image_surface_get_height(s_))
+      return 0xFFFFFFFF;
+    const unsigned char* row = cairo_image_surface_get_data(s_) + y * cairo_image_surface_get_stride(s_);
+    return reinterpret_cast<const uint32_t*>(row)[x] & 0xFFFFFF;
   }
-  cairo_surface_destroy(s);
-  return value;
-}
+
+ private:
+  cairo_surface_t* s_;
+};
 
 void PressKey(UINT key) {
   win32::display::InjectKey(key, true);
@@ -77,6 +81,7 @@ TEST(WorkbenchWindow, HostDialogButtonsAreNeverSeenFocusedOrPressed) {
   RECT ok{}, cancel{};
   HWND okButton = nullptr, cancelButton = nullptr;
   const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons.png";
+  const std::string bare = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons_hidden.png";
 
   auto focusIsOnAButton = [&] {
     const HWND f = ::GetFocus();
@@ -120,12 +125,19 @@ TEST(WorkbenchWindow, HostDialogButtonsAreNeverSeenFocusedOrPressed) {
     ::InvalidateRect(cancelButton, nullptr, TRUE);
     return win32::display::WritePng(wb.dialog().m_hWnd, shot);
   });
-  wb.Do("the picture", [&] {
-    constexpr unsigned kButtonFace = 0xE1E1E1;
+  wb.Then("the same picture without the buttons", [&] {
+    ::ShowWindow(okButton, SW_HIDE);
+    ::ShowWindow(cancelButton, SW_HIDE);
+    ::InvalidateRect(wb.dialog().m_hWnd, nullptr, TRUE);
+    return win32::display::WritePng(wb.dialog().m_hWnd, bare);
+  });
+  wb.Do("compare", [&] {
+    const Picture seen(shot), without(bare);
+    int differing = 0;
     for (const RECT& r : {ok, cancel})
-      for (const POINT p : {POINT{r.left + 3, r.top + 3}, POINT{(r.left + r.right) / 2, r.bottom - 4},
-                            POINT{r.right - 4, (r.top + r.bottom) / 2}})
-        EXPECT_NE(PixelOf(shot, p.x, p.y), kButtonFace) << "at " << p.x << "," << p.y;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) differing += seen.At(x, y) != without.At(x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the buttons seen in " << shot;
     wb.Click(L"closebtn");
   });
   ExpectCloseSequence(wb);
@@ -252,24 +264,39 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
     EXPECT_EQ(mainSize().cx, main.cx);
     EXPECT_EQ(mainSize().cy, main.cy);
   };
-  wb.Do("first sizing", [&] {
-    expectLayout(c.start, c.startMain);
+  // The layout nudge that follows a click on "adj" changes the main
+  // container's height between its two ticks: the layout is looked at once
+  // both have passed.
+  struct NudgeWatch : DuiLib::INotifyUI {
+    std::atomic<int> ticks{0};
+    void Notify(DuiLib::TNotifyUI& msg) override {
+      if (msg.sType == DUI_MSGTYPE_TIMER && msg.wParam == CDuiFrameWnd::kLayoutNudgeTimer) ++ticks;
+    }
+  } nudges;
+  int ticksAtClick = 0;
+  auto clickAdj = [&] {
+    ticksAtClick = nudges.ticks.load();
     EXPECT_TRUE(wb.Click(L"adj"));
-  });
-  // The layout nudge that follows the click changes the main container's
-  // height for one tick.
+  };
   auto reached = [&](SIZE host, SIZE main) {
     const RECT rc = WindowRect(wb.dialog().m_hWnd);
-    return rc.right - rc.left == host.cx && mainSize().cx == main.cx && mainSize().cy == main.cy;
+    return nudges.ticks.load() >= ticksAtClick + 2 && rc.right - rc.left == host.cx && mainSize().cx == main.cx &&
+           mainSize().cy == main.cy;
   };
+  wb.Do("first sizing", [&] {
+    wb.pm().AddNotifier(&nudges);
+    expectLayout(c.start, c.startMain);
+    clickAdj();
+  });
   wb.Then("adj", [&] { return reached(c.toggled, c.toggledMain); });
   wb.Do("the other layout", [&] {
     expectLayout(c.toggled, c.toggledMain);
-    EXPECT_TRUE(wb.Click(L"adj"));
+    clickAdj();
   });
   wb.Then("adj again", [&] { return reached(c.start, c.startMain); });
   wb.Do("back", [&] {
     expectLayout(c.start, c.startMain);
+    wb.pm().RemoveNotifier(&nudges);
     wb.Click(L"closebtn");
   });
   ExpectCloseSequence(wb);

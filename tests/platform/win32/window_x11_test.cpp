@@ -2,10 +2,14 @@
 // window's surface, a click sent as a real X event (XTest when the server
 // has it, else XSendEvent) arrives as WM_LBUTTONDOWN / WM_LBUTTONUP at the
 // child's client coordinates, and a picture taken from the server shows what
-// was painted. Skipped when Xvfb is not installed.
+// was painted; the window's size limits are the window manager's size hints,
+// and the window manager's close arrives as WM_SYSCOMMAND SC_CLOSE; message
+// boxes are drawn in the workbench's dark palette. Skipped when Xvfb is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 #include <dlfcn.h>
@@ -81,6 +85,8 @@ bool StartXvfb(const std::string& xvfb, int& displayNumber, pid_t& pid) {
 
 std::atomic<int> g_downs{0}, g_ups{0};
 std::atomic<LPARAM> g_downAt{-1}, g_upAt{-1};
+std::atomic<int> g_closeAsks{0};
+constexpr int kMinWidth = 200, kMinHeight = 150;
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
@@ -108,6 +114,15 @@ LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ++g_ups;
       }
       return 0;
+    case WM_GETMINMAXINFO:
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{kMinWidth, kMinHeight};
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) {
+        ++g_closeAsks;  // kept open: the test destroys it
+        return 0;
+      }
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
@@ -152,6 +167,31 @@ bool TypeKeys(Display* dpy, const std::vector<KeySym>& keys) {
     XSync(dpy, False);
   }
   return true;
+}
+
+// The X window whose name is `name`, among the root's children.
+Window FindXWindow(Display* dpy, const char* name) {
+  Window root = 0, parent = 0, found = 0;
+  Window* children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &n)) return 0;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    char* title = nullptr;
+    if (XFetchName(dpy, children[i], &title) && title) {
+      if (std::string(title) == name) found = children[i];
+      XFree(title);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The window manager's size hints of a window: min and max sizes.
+XSizeHints NormalHints(Display* dpy, Window w) {
+  XSizeHints hints{};
+  long supplied = 0;
+  XGetWMNormalHints(dpy, w, &hints, &supplied);
+  return hints;
 }
 
 // A click at a screen point, as the X server delivers real input.
@@ -246,6 +286,34 @@ TEST(WindowX11, RealWindowTakesARealClickAndShowsWhatWasPainted) {
   ASSERT_TRUE(win32::display::WritePng(top, surface));
   EXPECT_EQ(PixelAt(surface, 60, 50), 0xFF8000u);
 
+  // The window's minimum is the window manager's; a size the program itself
+  // gives below it widens the hint, so that no window manager fights it.
+  const Window xTop = FindXWindow(probe, "x11 test");
+  ASSERT_NE(xTop, 0u);
+  XSizeHints hints = NormalHints(probe, xTop);
+  EXPECT_TRUE(hints.flags & PMinSize);
+  EXPECT_EQ(hints.min_width, kMinWidth);
+  EXPECT_EQ(hints.min_height, kMinHeight);
+  SetWindowPos(top, nullptr, 0, 0, 300, 100, SWP_NOMOVE | SWP_NOZORDER);
+  PumpFor(100);
+  hints = NormalHints(probe, xTop);
+  EXPECT_EQ(hints.min_width, kMinWidth);
+  EXPECT_EQ(hints.min_height, 100);
+
+  // The window manager's close, as a window manager sends it.
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = xTop;
+  close.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(probe, xTop, False, NoEventMask, &close);
+  XSync(probe, False);
+  PumpFor(3000, [] { return g_closeAsks.load() > 0; });
+  EXPECT_EQ(g_closeAsks.load(), 1);
+  EXPECT_TRUE(IsWindow(top));
+
   DestroyWindow(top);
   PumpFor(50);
 
@@ -271,6 +339,12 @@ TEST(WindowX11, RealWindowTakesARealClickAndShowsWhatWasPainted) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // mapped and painted
   const std::string boxShot = (root.path() / "box.png").string();
   EXPECT_TRUE(win32::display::CaptureScreenPng(box, boxShot));
+  // The skin's palette: the window background above, the panel colour of
+  // the button row below.
+  RECT boxRect{};
+  GetWindowRect(box, &boxRect);
+  EXPECT_EQ(PixelAt(boxShot, 4, 4), 0x202020u);
+  EXPECT_EQ(PixelAt(boxShot, 4, boxRect.bottom - boxRect.top - 4), 0x2A2A2Au);
   RECT yes{};
   ASSERT_TRUE(GetWindowRect(GetDlgItem(box, IDYES), &yes));
   ClickAt(probe, (yes.left + yes.right) / 2, (yes.top + yes.bottom) / 2);

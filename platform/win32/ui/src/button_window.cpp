@@ -1,6 +1,7 @@
 // The built-in push button: a flat face with its centred text; a click (or
 // Space) sends WM_COMMAND BN_CLICKED to the parent.
 #include "builtin_classes.h"
+#include "dialog_palette.h"
 #include "solid_fill.h"
 #include "win32/gdi.h"
 
@@ -31,12 +32,12 @@ void Paint(HWND hwnd) {
   GetClientRect(hwnd, &rc);
   const bool isDefault = (GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0;
   const bool focused = GetFocus() == hwnd;
-  FillSolid(dc, rc, Pressed(hwnd) ? RGB(204, 228, 247) : RGB(225, 225, 225));
-  FrameSolid(dc, rc, isDefault || focused ? RGB(0, 120, 215) : RGB(173, 173, 173));
+  FillSolid(dc, rc, Pressed(hwnd) ? palette::kPressed : palette::kField);
+  FrameSolid(dc, rc, isDefault || focused ? palette::kAccent : palette::kFrame);
   wchar_t text[256] = {};
   GetWindowTextW(hwnd, text, 256);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc, palette::kText);
   DrawTextW(dc, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   EndPaint(hwnd, &ps);
 }

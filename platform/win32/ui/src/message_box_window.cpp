@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builtin_classes.h"
+#include "dialog_palette.h"
 #include "modal_loop.h"
 #include "solid_fill.h"
 #include "window_class_registry.h"
@@ -75,11 +76,11 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc{};
       GetClientRect(hwnd, &rc);
-      FillSolid(dc, rc, RGB(255, 255, 255));
-      FillSolid(dc, RECT{0, rc.bottom - kButtonHeight - 2 * 12, rc.right, rc.bottom}, RGB(240, 240, 240));
+      FillSolid(dc, rc, palette::kWindow);
+      FillSolid(dc, RECT{0, rc.bottom - kButtonHeight - 2 * 12, rc.right, rc.bottom}, palette::kPanel);
       if (s) {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, palette::kText);
         RECT t = s->textRect;
         DrawTextW(dc, s->text.c_str(), -1, &t, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
       }

@@ -3,6 +3,7 @@
 #include "path_prompt_window.h"
 
 #include "builtin_classes.h"
+#include "dialog_palette.h"
 #include "modal_loop.h"
 #include "solid_fill.h"
 #include "win32/clipboard.h"
@@ -49,12 +50,12 @@ LRESULT PromptProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = BeginPaint(hwnd, &ps);
       RECT rc{};
       GetClientRect(hwnd, &rc);
-      FillSolid(dc, rc, RGB(240, 240, 240));
-      FillSolid(dc, kEntry, RGB(255, 255, 255));
-      FrameSolid(dc, kEntry, GetFocus() == hwnd ? RGB(0, 120, 215) : RGB(122, 122, 122));
+      FillSolid(dc, rc, palette::kWindow);
+      FillSolid(dc, kEntry, palette::kField);
+      FrameSolid(dc, kEntry, GetFocus() == hwnd ? palette::kAccent : palette::kFrame);
       if (s) {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextColor(dc, palette::kText);
         RECT l{16, 14, kWidth - 16, 36};
         DrawTextW(dc, s->label.c_str(), -1, &l, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         RECT t{kEntry.left + 4, kEntry.top, kEntry.right - 4, kEntry.bottom};
