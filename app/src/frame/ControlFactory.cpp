@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "controls/CCst_ButtonUI.h"
+#include "controls/CCst_V_H_AdjLayoutUI.h"
+#include "controls/QV_AT_Sender.h"
 #include "controls/QV_Chart.h"
 #include "controls/QV_Chart_MultiLine.h"
 #include "controls/QV_Chart_Signal.h"
@@ -42,7 +44,7 @@ constexpr TagEntry kTags[] = {
     {L"Cst_HPopCard", nullptr},
     {L"Cst_VPop", nullptr},
     {L"Cst_TabCo", nullptr},
-    {L"Cst_V_H_AdjLayout", nullptr},
+    {L"Cst_V_H_AdjLayout", &Make<CCst_V_H_AdjLayoutUI>},
     {L"Cst_ValueEdit", nullptr},
     {L"Cst_Edit", nullptr},
     {L"Cst_ValAdjModual", nullptr},
@@ -61,7 +63,7 @@ constexpr TagEntry kTags[] = {
     {L"QV_EditList", nullptr},
     {L"QV_List", nullptr},
     {L"QV_Signal_Intensity_Bar", nullptr},
-    {L"QV_AT_Sender", nullptr},
+    {L"QV_AT_Sender", &Make<QV_AT_Sender>},
     {L"CCst_ComboUI", nullptr},
     {L"QV_EditList_EX", nullptr},
 };

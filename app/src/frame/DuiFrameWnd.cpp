@@ -9,6 +9,7 @@
 #include "app/AtResultDispatcher.h"
 #include "app/ComThread_Process.h"
 #include "app/UserMessage.h"
+#include "controls/QV_AT_Sender.h"
 #include "orvessa/ControlFactory.h"
 #include "orvessa/PageStartup.h"
 #include "orvessa/PageTable.h"
@@ -159,9 +160,8 @@ void CDuiFrameWnd::OnAtConsoleReply(WPARAM item) {
   std::unique_ptr<CAtRequestItem> reply(reinterpret_cast<CAtRequestItem*>(item));
   if (!reply) return;
   if (!g_pAtSender) g_pAtSender = m_pm.FindControl(L"AT_Sender");
-  // The console panel shows the reply once it is built; the stand-in
-  // panel keeps the last one as its text.
-  if (g_pAtSender) g_pAtSender->SetUserData(reply->m_strResponse.GetString());
+  if (auto* console = g_pAtSender ? static_cast<QV_AT_Sender*>(g_pAtSender->GetInterface(L"QV_AT_Sender")) : nullptr)
+    console->ShowResponse(reply->m_strResponse.GetString());
 }
 
 void CDuiFrameWnd::EndAll() {

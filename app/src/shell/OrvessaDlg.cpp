@@ -89,9 +89,14 @@ LRESULT COrvessaDlg::OnModalMessageBox(WPARAM wParam, LPARAM) {
 }
 
 BOOL COrvessaDlg::PreTranslateMessage(MSG* msg) {
+  // Keys and characters reach the kit window's focused control by one path:
+  // what is passed on here and was addressed to the kit window itself ends
+  // here, so it is not delivered a second time.
+  const bool toKitWindow = msg->hwnd && msg->hwnd == m_duiFrame.GetHWND();
   switch (msg->message) {
     case WM_CHAR:
       m_duiFrame.HandleMessage(msg->message, msg->wParam, msg->lParam);
+      if (toKitWindow) return TRUE;
       break;
     case WM_KEYDOWN:
       switch (msg->wParam) {
@@ -104,6 +109,7 @@ BOOL COrvessaDlg::PreTranslateMessage(MSG* msg) {
         case VK_DOWN:
         case VK_F4:
           m_duiFrame.HandleMessage(WM_KEYDOWN, msg->wParam, msg->lParam);
+          if (toKitWindow) return TRUE;
           break;
         default:
           break;
@@ -115,6 +121,7 @@ BOOL COrvessaDlg::PreTranslateMessage(MSG* msg) {
     case WM_CLEAR:
     case WM_UNDO:
       m_duiFrame.HandleMessage(msg->message, msg->wParam, msg->lParam);
+      if (toKitWindow) return TRUE;
       break;
     case WM_SYSKEYDOWN:
       if (msg->wParam == VK_F4 &&
