@@ -100,6 +100,7 @@ TEST_F(AtSenderTest, AThirteenthCommandPushesTheOldestOut) {
   ASSERT_EQ(history.size(), 12u);
   EXPECT_EQ(history.front(), L"AT+C13");
   EXPECT_EQ(history.back(), L"AT+C2");
+  EXPECT_EQ(Sent().size(), 13u);
 }
 
 TEST_F(AtSenderTest, ClickingAHistoryButtonSendsItsCommandWithoutReordering) {
