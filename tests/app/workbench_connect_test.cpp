@@ -3,10 +3,12 @@
 // shows the module's identity in the common-information strip, switches
 // pages by clicks, and closes with every worker stopped. The connected window
 // is kept as workbench_main_window.png in the build folder.
+#include <algorithm>
 #include <string>
 
 #include "orvessa/CommonInfo.h"
 #include "sim/sim_process.h"
+#include "win32/device_table.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -98,6 +100,61 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
   const auto log = LogLines();
   EXPECT_EQ(CountLinesWith(log, "ALL Thread close!"), 1);
   EXPECT_EQ(CountLinesWith(log, "Not ALL Thread close"), 0);
+}
+
+// The port list keeps the entry it showed when a refresh finds it at another
+// place, and shows none once that entry is gone; refreshing never connects.
+TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  auto combo = [&] { return static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO)); };
+  auto entries = [&] {
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < combo()->GetCount(); ++i) texts.push_back(combo()->GetItemAt(i)->GetText().str());
+    return texts;
+  };
+  const std::wstring at = L"KT590 AT Port (COM7)", other = L"KT590 AT Port (COM12)";
+
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+  wb.Do("a second AT port listed before the first", [&] {
+    win32::devices::DeviceTable table = win32::devices::Load();
+    auto row = std::find_if(table.devices.begin(), table.devices.end(),
+                            [](const win32::devices::DeviceRow& r) { return r.friendlyName == "KT590 AT Port (COM7)"; });
+    ASSERT_NE(row, table.devices.end());
+    win32::devices::DeviceRow second = *row;
+    second.instanceId += "2";
+    second.friendlyName = "KT590 AT Port (COM12)";
+    second.comNumber = 12;
+    second.properties.erase("PortName");
+    table.devices.insert(table.devices.begin(), second);
+    ASSERT_TRUE(win32::devices::Save(table));
+    EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
+  });
+  wb.Then("both listed", [&] { return entries().size() == 2; });
+  wb.Do("the shown entry at its new place", [&] {
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{other, at}));
+    EXPECT_EQ(combo()->GetCurSel(), 1);
+    EXPECT_EQ(combo()->GetText().str(), at);
+    EXPECT_EQ(wb.frame().ConnectedPort(), 7);  // no new connection
+    // The shown entry's device goes away.
+    win32::devices::DeviceTable table = win32::devices::Load();
+    std::erase_if(table.devices,
+                  [](const win32::devices::DeviceRow& r) { return r.friendlyName == "KT590 AT Port (COM7)"; });
+    ASSERT_TRUE(win32::devices::Save(table));
+    EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
+  });
+  wb.Then("one listed", [&] { return entries().size() == 1; });
+  wb.Do("none shown", [&] {
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{other}));
+    EXPECT_EQ(combo()->GetCurSel(), -1);
+    EXPECT_EQ(wb.frame().ConnectedPort(), 7);
+    wb.Click(L"closebtn");
+  });
+  wb.Run(30s);
 }
 
 }  // namespace
