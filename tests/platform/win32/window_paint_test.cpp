@@ -123,6 +123,53 @@ TEST_F(WindowPaint, WindowAndChildPaintIntoThePng) {
   DestroyWindow(top);
 }
 
+// Two overlapping children: the lower one, painted again alone, stays under
+// the upper one when it clips its siblings and draws over it when it does
+// not, as the window styles say.
+struct SiblingCase {
+  const char* name;
+  DWORD lowerStyle;
+  unsigned overlap;  // the colour where the two meet after the lower one painted
+};
+
+class SiblingClipTest : public WindowPaint, public ::testing::WithParamInterface<SiblingCase> {};
+
+TEST_P(SiblingClipTest, LowerChildPaintsAsItsStyleSays) {
+  testing_support::ScopedHostRoot root;
+  CurrentHandler() = [](HWND hwnd, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+    if (msg != WM_PAINT) return false;
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    const auto id = GetWindowLongPtrW(hwnd, GWLP_ID);
+    HBRUSH b = CreateSolidBrush(id == 1 ? RGB(0, 200, 0) : id == 2 ? RGB(0, 0, 255) : RGB(220, 0, 0));
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    FillRect(dc, &rc, b);
+    DeleteObject(b);
+    EndPaint(hwnd, &ps);
+    r = 0;
+    return true;
+  };
+  HWND top = MakeTop(100, 100, 160, 120, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND lower = MakeChild(top, 10, 10, 80, 60, 1, GetParam().lowerStyle);
+  HWND upper = MakeChild(top, 50, 40, 80, 60, 2);
+  SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const std::string png = (root.path() / "siblings.png").string();
+  ASSERT_TRUE(win32::display::WritePng(top, png));
+  EXPECT_EQ(PixelAt(png, 60, 50), 0x0000FFu);  // the upper one lies above
+  InvalidateRect(lower, nullptr, TRUE);
+  ASSERT_TRUE(win32::display::WritePng(top, png));
+  EXPECT_EQ(PixelAt(png, 60, 50), GetParam().overlap);
+  EXPECT_EQ(PixelAt(png, 20, 20), 0x00C800u);
+  EXPECT_EQ(PixelAt(png, 120, 90), 0x0000FFu);
+  DestroyWindow(top);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, SiblingClipTest,
+                         ::testing::Values(SiblingCase{"ClipsSiblings", WS_CLIPSIBLINGS, 0x0000FF},
+                                           SiblingCase{"DrawsOverThem", 0, 0x00C800}),
+                         [](const ::testing::TestParamInfo<SiblingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(WindowPaint, EraseUsesTheClassBrushBeforePainting) {
   testing_support::ScopedHostRoot root;
   WNDCLASSEXW wc{};
