@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "service/ModuleUsbIds.h"
 #include "sim/device_rows.h"
 
 namespace sim {
@@ -9,7 +10,8 @@ namespace sim {
 namespace {
 
 constexpr const char* kPortsClassGuid = "{4D36E978-E325-11CE-BFC1-08002BE10318}";
-constexpr const char* kModulePortInterfaceGuid = "{0FBC87D3-225C-4DB1-B3B8-73C476638875}";
+constexpr const char* kModulePortInterfaceGuid = module_ids::kModulePortInterfaceClass;
+using module_ids::kBuiltInUsbIds;
 
 std::string TwoDigits(int n) {
   char buf[8];
@@ -21,20 +23,20 @@ std::string TwoDigits(int n) {
 
 const std::vector<DebugPortIdentity>& DebugPorts() {
   static const std::vector<DebugPortIdentity> ports = {
-      {1, "debug-at", "KT590 AT Debug Port", 10, 20},
-      {2, "debug-md", "KT590 MD Logging Port", 11, 21},
-      {4, "debug-sap", "KT590 sAP Logging Port", 12, 22},
-      {8, "debug-adb", "KT590 ADB Port", 13, 23},
-      {16, "debug-npt", "KT590 NPT Logging Port", 14, 24},
-      {32, "debug-meta", "KT590 META Port", 15, 25},
-      {64, "debug-fullram", "KT590 Full RAM Dump Port", 16, 26},
-      {256, "debug-gnsstest", "KT590 GNSS Test Port", 17, 27},
+      {1, "debug-at", "KT590 AT Debug Port", 10, 20, kBuiltInUsbIds[module_ids::kAtDebugPort]},
+      {2, "debug-md", "KT590 MD Logging Port", 11, 21, kBuiltInUsbIds[module_ids::kMdLoggingPort]},
+      {4, "debug-sap", "KT590 sAP Logging Port", 12, 22, kBuiltInUsbIds[module_ids::kSapLoggingPort]},
+      {8, "debug-adb", "KT590 ADB Port", 13, 23, kBuiltInUsbIds[module_ids::kAdbPort]},
+      {16, "debug-npt", "KT590 NPT Logging Port", 14, 24, kBuiltInUsbIds[module_ids::kNptPort]},
+      {32, "debug-meta", "KT590 META Port", 15, 25, kBuiltInUsbIds[module_ids::kMetaPort]},
+      {64, "debug-fullram", "KT590 Full RAM Dump Port", 16, 26, kBuiltInUsbIds[module_ids::kFullRamDumpPort]},
+      {256, "debug-gnsstest", "KT590 QUVE GNSS Test Port", 17, 27, kBuiltInUsbIds[module_ids::kGnssPort]},
   };
   return ports;
 }
 
 win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port) {
-  const std::string usb = std::string(kPortVendorId) + "&" + kPortProductId;
+  const std::string usb = port.usbId;
   const std::string mi = "MI_" + TwoDigits(port.interfaceNumber);
   const std::string instance = "7&1B6E0D42&0&00" + TwoDigits(port.interfaceNumber);
   const std::string com = "COM" + std::to_string(port.comNumber);

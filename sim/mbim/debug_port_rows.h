@@ -1,7 +1,9 @@
 // Device-table rows of the module's debug ports, one per DebugPortMask bit:
 // 1 AT debug, 2 MD logging, 4 sAP logging, 8 ADB, 16 NPT logging, 32 META,
 // 64 full RAM dump, 256 GNSS test. Each is a port function of the module's
-// composite USB device with an interface of the module-port class. They carry
+// USB device (its built-in id) with an interface of the module-port class. The
+// GNSS test port's name holds "QUVE GNSS", by which the workbench finds a GNSS
+// port. They carry
 // no tty: nothing answers on them yet. Bit 128 (GNSS) is the simulator's own
 // GNSS port, which stays as it is.
 #pragma once
@@ -20,6 +22,7 @@ struct DebugPortIdentity {
   const char* name;  // friendly name before " (COMn)"
   int interfaceNumber;
   int comNumber;
+  const char* usbId;  // the port function's USB id
 };
 
 const std::vector<DebugPortIdentity>& DebugPorts();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "service/ModuleUsbIds.h"
+
 namespace sim {
 
 namespace {
@@ -24,9 +26,12 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-const PortIdentity kAtPortIdentity{"at", "AT", "KT590 AT Port", 2};
-// The workbench recognises the GNSS port by "QUVE GNSS" in its name.
-const PortIdentity kGnssPortIdentity{"gnss", "GNSS", "KT590 QUVE GNSS Port", 4};
+const PortIdentity kAtPortIdentity{"at", "AT", "KT590 AT Port", 2, "VID_5C9A&PID_0590", nullptr};
+// The workbench recognises the GNSS port by "QUVE GNSS" in its name; the
+// service by its GNSS interface class and id.
+const PortIdentity kGnssPortIdentity{"gnss", "GNSS", "KT590 QUVE GNSS Port", 4,
+                                     module_ids::kBuiltInUsbIds[module_ids::kGnssPort],
+                                     module_ids::kGnssInterfaceClass};
 
 const PortIdentity* FindPortIdentity(const std::string& key) {
   for (const PortIdentity* p : {&kAtPortIdentity, &kGnssPortIdentity})
@@ -35,7 +40,7 @@ const PortIdentity* FindPortIdentity(const std::string& key) {
 }
 
 win32::devices::DeviceRow MakeSerialPortRow(const PortIdentity& port, int comNumber, const std::string& tty) {
-  const std::string usb = std::string(kPortVendorId) + "&" + kPortProductId;
+  const std::string usb = port.usbId;
   const std::string mi = "MI_" + TwoDigits(port.interfaceNumber);
   const std::string instance = "7&1B6E0D42&0&00" + TwoDigits(port.interfaceNumber);
   const std::string com = "COM" + std::to_string(comNumber);
@@ -55,6 +60,9 @@ win32::devices::DeviceRow MakeSerialPortRow(const PortIdentity& port, int comNum
   row.tty = tty;
   row.interfaces.push_back({kComPortInterfaceGuid,
                             "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kComPortInterfaceGuid, tty});
+  if (port.extraInterfaceClass)
+    row.interfaces.push_back({port.extraInterfaceClass,
+                              "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + port.extraInterfaceClass, tty});
   row.properties["PortName"] = com;
   return row;
 }

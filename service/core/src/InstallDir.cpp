@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "win32/host.h"
+#include "win32/module.h"
 
 wchar_t g_installDir[260] = L"C:\\Program Files\\Arven\\Palvenor\\";
 
@@ -28,10 +29,17 @@ std::wstring InstallDir() {
 }
 
 void InitInstallDir() {
-  std::wstring path = win32::host::ToWindows(win32::host::ProgramDir()) + L"\\palvenorservice.exe";
+  wchar_t file[260] = {};
+  GetModuleFileNameW(nullptr, file, 260);
+  std::wstring path = file;
   for (auto& c : path) c = static_cast<wchar_t>(std::towlower(c));
   const auto cut = path.find(L"\\palvenorservice.exe");
-  if (cut != std::wstring::npos) path.erase(cut);
+  if (cut != std::wstring::npos) {
+    path.erase(cut);
+  } else if (const auto slash = path.rfind(L'\\'); slash != std::wstring::npos) {
+    // A program file under another name: its folder.
+    path.erase(slash);
+  }
   std::lock_guard<std::mutex> lock(g_installDirLock);
   const std::size_t n = std::min<std::size_t>(path.size(), 259);
   path.copy(g_installDir, n);

@@ -1,14 +1,14 @@
 #include "service/ScenarioTimers.h"
 
-int isServiceLogging = 0;
+#include "service/ServiceHooks.h"
 
-void StartCellularMissingTimer() {}
-void StartDisconnectTimer() {}
-void StartNIATimer() {}
-void StartNoServiceTimer() {}
-void StartSimLostTimer() {}
-void StopCellularMissingTimer() {}
-void StopDisconnectTimer() {}
-void StopNIATimer() {}
-void StopNoServiceTimer() {}
-void StopSimLostTimer() {}
+void StartCellularMissingTimer() { CallHook(Hooks().StartCellularMissingTimer); }
+void StartDisconnectTimer() { CallHook(Hooks().StartDisconnectTimer); }
+void StartNIATimer() { CallHook(Hooks().StartNIATimer); }
+void StartNoServiceTimer() { CallHook(Hooks().StartNoServiceTimer); }
+void StartSimLostTimer() { CallHook(Hooks().StartSimLostTimer); }
+void StopCellularMissingTimer() { CallHook(Hooks().StopCellularMissingTimer); }
+void StopDisconnectTimer() { CallHook(Hooks().StopDisconnectTimer); }
+void StopNIATimer() { CallHook(Hooks().StopNIATimer); }
+void StopNoServiceTimer() { CallHook(Hooks().StopNoServiceTimer); }
+void StopSimLostTimer() { CallHook(Hooks().StopSimLostTimer); }

@@ -1,14 +1,19 @@
 #include "service/ServiceLog.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 
+#include "win32/console.h"
 #include "win32/host.h"
 #include "win32/systime.h"
+#include "win32/threads.h"
 #include "win32/text.h"
 
 int g_debugLevel = 2;
@@ -40,14 +45,33 @@ std::string Format(const char* format, va_list args) {
   return out;
 }
 
+// The Windows limit on the folder path plus the file name, in bytes.
+constexpr std::size_t kMaxLogPathBytes = 255;
+
 int WriteLocked(const std::string& text) {
   if (!g_logFile) return -1;
   if (std::fputs(text.c_str(), g_logFile) < 0) return -1;
-  if (std::fflush(g_logFile) != 0) {
+  if (const int r = std::fflush(g_logFile); r != 0) return r;
+  // The commit: the line is on the disk even when the process is killed.
+  if (::fdatasync(::fileno(g_logFile)) != 0) {
     std::fputs("NOTICE: Error in fdatasync log file\n", stdout);
     return -1;
   }
   return 0;
+}
+
+std::set<std::filesystem::path> LogEntries(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> logs;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.path().filename().string().rfind('2', 0) == 0) logs.insert(entry.path());
+  return logs;
+}
+
+void PruneNative(const std::filesystem::path& folder, std::size_t maxCount) {
+  const auto logs = LogEntries(folder);
+  std::error_code ec;
+  if (logs.size() >= maxCount) std::filesystem::remove(*logs.begin(), ec);
 }
 
 }  // namespace
@@ -109,10 +133,7 @@ int vyx_InitLogFile() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 
   // Keep at most ten: the file whose name sorts first goes.
-  std::set<std::filesystem::path> logs;
-  for (const auto& entry : std::filesystem::directory_iterator(native, ec))
-    if (entry.path().filename().string().rfind('2', 0) == 0) logs.insert(entry.path());
-  if (logs.size() >= 10) std::filesystem::remove(*logs.begin(), ec);
+  PruneNative(native, 10);
 
   std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -123,7 +144,7 @@ int vyx_InitLogFile() {
   std::lock_guard<std::mutex> lock(g_logLock);
   if (g_logFile) return 0;
   const std::string nativeFile = win32::host::ToNative(path);
-  g_logFile = std::fopen(nativeFile.c_str(), "w+");
+  if (win32::WideToUtf8(path).size() <= kMaxLogPathBytes) g_logFile = std::fopen(nativeFile.c_str(), "w+");
   if (!g_logFile) {
     std::printf("NOTICE: Error opening log file %s\n", nativeFile.c_str());
     return -1;
@@ -139,3 +160,29 @@ void CloseServiceLog() {
   if (g_logFile) std::fclose(g_logFile);
   g_logFile = nullptr;
 }
+
+void PruneLogFolder(const std::wstring& folder, int maxCount) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  PruneNative(win32::host::ToNative(folder), maxCount < 0 ? 0 : static_cast<std::size_t>(maxCount));
+}
+
+void ReportDebugError(const wchar_t* format, ...) {
+  wchar_t text[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vswprintf(text, 1024, format, args);
+  va_end(args);
+  if (n < 0) text[1023] = 0;  // cut: vswprintf leaves the buffer unterminated on overflow
+  OutputDebugStringW(text);
+}
+
+std::size_t LogThreadNumber(DWORD threadId) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (int i = 0; i < 4; ++i) {
+    hash ^= (threadId >> (8 * i)) & 0xFF;
+    hash *= 0x100000001b3ull;
+  }
+  return static_cast<std::size_t>(hash);
+}
+
+std::size_t LogThreadNumber() { return LogThreadNumber(GetCurrentThreadId()); }

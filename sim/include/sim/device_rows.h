@@ -8,7 +8,8 @@
 
 namespace sim {
 
-// The USB vendor and product under which the module's ports appear.
+// The USB vendor and product under which the module's AT port appears; the
+// service's port functions have product ids of their own (service/ModuleUsbIds.h).
 inline constexpr const char* kPortVendorId = "VID_5C9A";
 inline constexpr const char* kPortProductId = "PID_0590";
 // The PCIe function: the chip vendor's PCI vendor id and the module's device id.
@@ -21,6 +22,8 @@ struct PortIdentity {
   const char* name;            // "AT", "GNSS"
   const char* friendlyPrefix;  // the friendly name before " (COMn)"
   int interfaceNumber;         // the USB interface ("MI_02")
+  const char* usbId;           // "VID_...&PID_..." of the function's USB device
+  const char* extraInterfaceClass;  // a further device-interface class, or null
 };
 
 // The ports, in the order they appear in the device table.

@@ -113,6 +113,53 @@ TEST_F(ServiceLog, OpeningKeepsAtMostTenFiles) {
   EXPECT_EQ(logs, 10);
 }
 
+TEST_F(ServiceLog, OneFileGoesPerOpeningWhateverTheCount) {
+  struct Case {
+    int before;
+    int maxCount;
+    int after;
+  };
+  const std::filesystem::path folder = root_.path() / "C" / "Prune";
+  for (const Case c : {Case{9, 10, 9}, Case{10, 10, 9}, Case{12, 10, 11}, Case{3, 3, 2}}) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < c.before; ++i) std::ofstream(folder / ("2021-03-" + std::to_string(10 + i) + "_14_05_09.txt"));
+    std::ofstream(folder / "1-not-a-log.txt");
+    PruneLogFolder(L"C:\\Prune\\", c.maxCount);
+    int logs = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) logs += e.path().filename().string()[0] == '2';
+    EXPECT_EQ(logs, c.after) << c.before << " files, limit " << c.maxCount;
+    EXPECT_EQ(std::filesystem::exists(folder / "2021-03-10_14_05_09.txt"), c.before < c.maxCount);
+    EXPECT_TRUE(std::filesystem::exists(folder / "1-not-a-log.txt"));
+  }
+}
+
+TEST_F(ServiceLog, TwelveFilesStayTwelveAfterAnOpening) {
+  std::filesystem::create_directories(LogFolder());
+  for (int i = 0; i < 12; ++i) std::ofstream(LogFolder() / ("2019-05-" + std::to_string(10 + i) + "_00_00_00.txt"));
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  int logs = 0;
+  for (const auto& e : std::filesystem::directory_iterator(LogFolder())) logs += e.path().filename().string()[0] == '2';
+  EXPECT_EQ(logs, 12);
+  EXPECT_FALSE(std::filesystem::exists(LogFolder() / "2019-05-10_00_00_00.txt"));
+}
+
+TEST_F(ServiceLog, AFolderTooLongForTheNameOpensNoFile) {
+  // 255 bytes hold the folder and the 23-byte name; one more does not fit.
+  std::string deep = programDir_.string();
+  while (deep.size() < 250) deep += "/deeper";
+  std::filesystem::create_directories(deep);
+  ::setenv(win32::host::kProgramDirVariable, deep.c_str(), 1);
+  std::string out = Console([] { EXPECT_EQ(vyx_InitLogFile(), -1); });
+  EXPECT_NE(out.find("NOTICE: Error opening log file"), std::string::npos) << out;
+  EXPECT_EQ(WriteServiceLog("nothing\n"), -1);
+}
+
+TEST(ThreadNumber, IsTheHashOfTheIdsFourBytes) {
+  EXPECT_EQ(LogThreadNumber(0x00001234u), static_cast<std::size_t>(5103915217088890363ull));
+  EXPECT_NE(LogThreadNumber(0x00001234u), LogThreadNumber(0x34120000u));
+}
+
 TEST(InstallFolder, GivesTheFilesTheServiceWritesUnderIt) {
   testing_support::ScopedHostRoot root;
   EXPECT_EQ(InstallDir(), L"C:\\Program Files\\Arven\\Palvenor\\");

@@ -111,7 +111,7 @@ TEST_F(ExtensionCommands, PortSwitchesBringTheirPortsUpNowOrAtTheNextStart) {
   EXPECT_FALSE(HasRow(adb));
   ASSERT_EQ(simulator->Order("reboot"), "ok");
   EXPECT_TRUE(HasRow(adb));
-  EXPECT_TRUE(HasRow("KT590 GNSS Test Port (COM27)"));
+  EXPECT_TRUE(HasRow("KT590 QUVE GNSS Test Port (COM27)"));
   // The module restarted: the client reconnects and goes on.
   DisconnectInterface();
   ASSERT_EQ(ConnectMBIMInterfaceOnce(), 1);

@@ -12,7 +12,8 @@ extern wchar_t g_installDir[260];
 void GetInstallDir(wchar_t* buffer, DWORD size);
 std::wstring InstallDir();
 // The program file's folder: its full path in lower case, cut before
-// "\palvenorservice.exe" (the whole path when the name differs).
+// "\palvenorservice.exe", or at its last backslash when the file bears
+// another name (as it does on Linux, without ".exe").
 void InitInstallDir();
 // A file under the install folder ("\log.txt", "\Config\config.ini") as a
 // native path.

@@ -1,9 +1,6 @@
-// The failure-scenario threads the Mobile Broadband events start and stop.
-// Host logging and auto-detection are not part of this build yet, so
-// `isServiceLogging` stays 0 and every starter and stopper does nothing.
+// The failure-scenario starters and stoppers that the Mobile Broadband events
+// call; each goes to its entry of the service hooks.
 #pragma once
-
-extern int isServiceLogging;
 
 void StartCellularMissingTimer();
 void StartDisconnectTimer();

@@ -1,0 +1,115 @@
+// kt590-host: drives the simulated host for tests and for a person at a
+// terminal.
+//   kt590-host event session logoff|shutdown   post a host event
+//   kt590-host service start NAME              start an installed service
+//   kt590-host service stop NAME               stop it and wait until it has stopped
+//   kt590-host service status NAME             print its state
+//   kt590-host service boot                    start every auto-start service, as at boot
+// The host root is $KT590_HOST_ROOT.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "win32/errors.h"
+#include "win32/host_events.h"
+#include "win32/service.h"
+#include "win32/text.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kt590-host event session logoff|shutdown\n"
+    "       kt590-host service start|stop|status NAME\n"
+    "       kt590-host service boot\n";
+
+const char* StateName(DWORD state) {
+  static const char* kNames[] = {"unknown", "stopped", "start-pending", "stop-pending", "running",
+                                 "continue-pending", "pause-pending", "paused"};
+  return state <= SERVICE_PAUSED ? kNames[state] : "unknown";
+}
+
+int Event(const std::vector<std::string>& a) {
+  if (a.size() != 3 || a[1] != "session" || (a[2] != "logoff" && a[2] != "shutdown")) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!win32::host_events::Post(a[1] + " " + a[2])) {
+    std::fprintf(stderr, "kt590-host: cannot write %s\n", win32::host_events::ChannelPath().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int WithService(const std::string& name, DWORD access, int (*action)(SC_HANDLE, const std::string&)) {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, win32::Utf8ToWide(name).c_str(), access) : nullptr;
+  if (!service) {
+    std::fprintf(stderr, "kt590-host: service %s is not installed\n", name.c_str());
+    if (manager) CloseServiceHandle(manager);
+    return 1;
+  }
+  const int r = action(service, name);
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+  return r;
+}
+
+int Start(SC_HANDLE service, const std::string& name) {
+  if (!StartServiceW(service, 0, nullptr)) {
+    std::fprintf(stderr, "kt590-host: %s did not start (error %u)\n", name.c_str(), GetLastError());
+    return 1;
+  }
+  std::printf("%s started\n", name.c_str());
+  return 0;
+}
+
+int Stop(SC_HANDLE service, const std::string& name) {
+  SERVICE_STATUS s{};
+  if (!ControlService(service, SERVICE_CONTROL_STOP, &s)) {
+    std::fprintf(stderr, "kt590-host: %s cannot be stopped (error %u)\n", name.c_str(), GetLastError());
+    return 1;
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (QueryServiceStatus(service, &s) && s.dwCurrentState != SERVICE_STOPPED &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::printf("%s %s\n", name.c_str(), StateName(s.dwCurrentState));
+  return s.dwCurrentState == SERVICE_STOPPED ? 0 : 1;
+}
+
+int Status(SC_HANDLE service, const std::string& name) {
+  SERVICE_STATUS s{};
+  if (!QueryServiceStatus(service, &s)) return 1;
+  std::printf("%s %s\n", name.c_str(), StateName(s.dwCurrentState));
+  return 0;
+}
+
+int Service(const std::vector<std::string>& a) {
+  if (a.size() == 2 && a[1] == "boot") {
+    int r = 0;
+    for (const auto& name : win32::services::AutoStartServices())
+      if (WithService(win32::WideToUtf8(name), SERVICE_START, Start) != 0) r = 1;
+    return r;
+  }
+  if (a.size() != 3) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (a[1] == "start") return WithService(a[2], SERVICE_START, Start);
+  if (a[1] == "stop") return WithService(a[2], SERVICE_STOP | SERVICE_QUERY_STATUS, Stop);
+  if (a[1] == "status") return WithService(a[2], SERVICE_QUERY_STATUS, Status);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> a(argv + 1, argv + argc);
+  if (!a.empty() && a[0] == "event") return Event(a);
+  if (!a.empty() && a[0] == "service") return Service(a);
+  std::fputs(kUsage, stderr);
+  return 2;
+}

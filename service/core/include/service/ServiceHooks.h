@@ -1,0 +1,53 @@
+// The operations that the start and stop sequences, the console events and
+// the worker threads call in other parts of the service (the device monitor,
+// the event recorder, power and screen notifications, system information,
+// scenario starters and stoppers, host logging, modem and sAP trace). Each
+// entry does nothing until the part that owns it fills it in; tests put
+// recorders of the calls in its place. Entries are set before the service
+// starts and read afterwards.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win32/types.h"
+
+struct ServiceHooks {
+  // Device monitor: one table row, then the ports' presence.
+  std::function<void(int row, const GUID& classGuid, const std::wstring& hardwareId, const wchar_t* name)>
+      InitializeMonitor;
+  std::function<void()> UpdatePortStatus;
+  // Whether a row's device is present (when unset, the network adapter's
+  // presence is looked up directly).
+  std::function<bool(int row)> DeviceRowPresent;
+  // Event recorder: the initial state of a logging run.
+  std::function<void(bool banner)> InitHistoryEventState;
+  // Power and screen notifications.
+  std::function<void()> RegisterPowerNotification, RegisterScreenNotification, UnregisterPowerNotification,
+      UnregisterScreenNotification;
+  // System information: each writes its Systeminfo key.
+  std::function<void()> GetCPUInfo, SystemInfoGetOsVer, SystemInfoGetBiosVer, SystemInfoGetSysSku,
+      SystemInfoGetGNSSVer, GetNetApaterDeviceVersion;
+  // Scenarios: the start-up checks and the starters and stoppers that the
+  // Mobile Broadband events call.
+  std::function<void()> StartMBIMDetectThread, StartPingDetectThread;
+  std::function<void()> StartCellularMissingTimer, StartDisconnectTimer, StartNIATimer, StartNoServiceTimer,
+      StartSimLostTimer, StopCellularMissingTimer, StopDisconnectTimer, StopNIATimer, StopNoServiceTimer,
+      StopSimLostTimer;
+  // Host logging and the traces the shutdown saves.
+  std::function<void(int)> VyxTraceStop;
+  std::function<void()> GeoTraceStop, ExportWindowsEventLogs, CopyServiceLogToLogRoot;
+  std::function<bool()> ModemTraceRunning;
+  std::function<void()> VyxModemTraceStopThread;
+  // The workers' request bodies: each serves one pending request when its
+  // request event is set.
+  std::function<void()> ServeFlashRequest, ServePortConfigRequest, ServeTraceRequest;
+};
+
+ServiceHooks& Hooks();
+
+// Calls the entry when it is filled in.
+template <class Entry, class... Args>
+void CallHook(const Entry& entry, Args&&... args) {
+  if (entry) entry(std::forward<Args>(args)...);
+}

@@ -1,0 +1,6 @@
+#include "service/ServiceHooks.h"
+
+ServiceHooks& Hooks() {
+  static ServiceHooks hooks;
+  return hooks;
+}
