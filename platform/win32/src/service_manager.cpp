@@ -83,6 +83,8 @@ pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& 
         ::dup2(out, 1);
         ::dup2(out, 2);
       }
+      // A service inherits nothing else of whoever started it.
+      ::close_range(3, ~0u, 0);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }

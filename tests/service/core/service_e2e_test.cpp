@@ -1,0 +1,150 @@
+// The service program end to end in a fresh host root with the simulated
+// module: install registers and starts the service, the running service
+// answers a request written into config.ini as a control program writes it,
+// follows a logoff, and remove stops and deletes it; debugport switches the
+// GNSS test port; without the network adapter the program ends with 1.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "service_install.h"
+#include "sim/sim_process.h"
+#include "support/host_root.h"
+#include "win32/device_table.h"
+#include "win32/host.h"
+#include "win32/ini.h"
+#include "win32/registry.h"
+#include "win32/service.h"
+
+namespace {
+
+using namespace service_test;
+
+constexpr const wchar_t* kConfig = L"C:\\Program Files\\Arven\\Palvenor\\Config\\config.ini";
+
+SERVICE_STATUS Status() {
+  SERVICE_STATUS s{};
+  s.dwCurrentState = 0;
+  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE h = OpenServiceW(m, L"PalvenorService", SERVICE_QUERY_STATUS);
+  if (h) QueryServiceStatus(h, &s);
+  if (h) CloseServiceHandle(h);
+  CloseServiceHandle(m);
+  return s;
+}
+
+std::wstring RegText(const wchar_t* value) {
+  wchar_t buf[512] = {};
+  DWORD size = sizeof buf;
+  RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Services\\PalvenorService", value, RRF_RT_ANY, nullptr,
+               buf, &size);
+  return buf;
+}
+
+bool HasRow(const std::string& friendlyName) {
+  for (const auto& r : win32::devices::Load().devices)
+    if (r.friendlyName == friendlyName) return true;
+  return false;
+}
+
+class ServiceProgram : public ::testing::Test {
+ protected:
+  void SetUp() override { install_ = LayInstallFolder(root_.path()); }
+  void TearDown() override {
+    // Leave no service process behind, whatever the test did.
+    const std::string status = ReadText(win32::services::RunFolder(L"PalvenorService") / "status");
+    if (Status().dwCurrentState == SERVICE_RUNNING) Run({"remove"});
+    long long pid = 0;
+    std::istringstream in(status);
+    for (int i = 0; i < 8 && in; ++i) in >> pid;
+    if (pid > 0 && Status().dwCurrentState != SERVICE_STOPPED) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  }
+  ProgramRun Run(const std::vector<std::string>& args) { return RunProgram((install_ / "PalvenorService").string(), args); }
+  std::string Logs() const { return ServiceLogs(install_); }
+  int Config(const wchar_t* section, const wchar_t* key) { return GetPrivateProfileIntW(section, key, -1, kConfig); }
+
+  testing_support::ScopedHostRoot root_;
+  std::filesystem::path install_;
+};
+
+TEST_F(ServiceProgram, InstallsAnswersARequestAndIsRemoved) {
+  sim::SimProcess module;
+  // Logging asked for, but not kept across a start: the start turns it off.
+  WritePrivateProfileStringW(L"Modembroadbandlog", L"isServiceLogging", L"1", kConfig);
+
+  ProgramRun r = Run({"install"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("PalvenorService installed successfully\n"), std::string::npos) << r.out;
+  EXPECT_EQ(RegText(L"ImagePath"), L"\"C:\\Program Files\\Arven\\Palvenor\\PalvenorService\"");
+  EXPECT_EQ(RegText(L"Description"), L"This service capture the host and modem trace.");
+  EXPECT_EQ(RegText(L"DisplayName"), L"Palvenor Service");
+  ASSERT_TRUE(Eventually([&] { return Logs().find("StartMonitorThread all create OK") != std::string::npos; }))
+      << Logs();
+  EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+  EXPECT_NE(Logs().find("VyxWorkStart -- with status: OK"), std::string::npos);
+  EXPECT_EQ(Config(L"Modembroadbandlog", L"isServiceLogging"), 0);
+  EXPECT_EQ(Config(L"Modemflash", L"StartFlash"), 0);
+
+  r = Run({"install"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("SvcInstall: CreateService failed\n"), std::string::npos) << r.out;
+
+  // A control program's request: its keys, then PleaseRead.
+  WritePrivateProfileStringW(L"Modembroadbandlog", L"isServiceLogging", L"1", kConfig);
+  WritePrivateProfileStringW(L"ServiceParameter", L"PleaseRead", L"1", kConfig);
+  EXPECT_TRUE(Eventually([&] { return Config(L"ServiceParameter", L"PleaseRead") == 0; }));
+  EXPECT_TRUE(Eventually(
+      [&] { return Logs().find("DistributeSignal: Detect isServiceLogging change to 1.") != std::string::npos; }))
+      << Logs();
+
+  r = RunProgram(KT590_HOST_TOOL, {"event", "session", "logoff"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Eventually([&] { return Logs().find("HandlerPCRoutine CTRL_LOGOFF_EVENT") != std::string::npos; }));
+  EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+
+  r = Run({"remove"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("PalvenorService removed successfully\n"), std::string::npos) << r.out;
+  EXPECT_NE(Logs().find("Thread: ParseConfigThread <- Exit"), std::string::npos);
+  EXPECT_NE(Logs().find("VyxWorkClose ++"), std::string::npos);
+  EXPECT_EQ(Status().dwCurrentState, 0u);  // no such service any more
+  // Every report the manager got: pending states carry rising check points.
+  std::istringstream reports(ReadText(win32::services::RunFolder(L"PalvenorService") / "status.log"));
+  DWORD state = 0, checkPoint = 0, hint = 0, last = 0;
+  std::vector<DWORD> states;
+  while (reports >> state >> checkPoint >> hint) {
+    states.push_back(state);
+    if (state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING) {
+      if (checkPoint) {
+        EXPECT_GT(checkPoint, last);
+        last = checkPoint;
+      }
+    } else {
+      EXPECT_EQ(checkPoint, 0u);
+    }
+  }
+  ASSERT_GE(states.size(), 4u);
+  EXPECT_EQ(states.back(), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(states[states.size() - 2], static_cast<DWORD>(SERVICE_STOP_PENDING));
+}
+
+TEST_F(ServiceProgram, DebugPortSwitchesTheGnssTestPort) {
+  sim::SimProcess module;
+  ProgramRun r = Run({"debugport", "on", "0", "GNSSTEST", "Port"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(HasRow("KT590 QUVE GNSS Test Port (COM27)"));
+  EXPECT_NE(r.out.find("Debugport control -> OK!"), std::string::npos);
+  r = Run({"debugport", "off", "0", "GNSSTEST", "Port"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_FALSE(HasRow("KT590 QUVE GNSS Test Port (COM27)"));
+}
+
+TEST_F(ServiceProgram, WithoutTheNetworkAdapterNothingIsInstalled) {
+  const ProgramRun r = Run({"install"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "NetAdapter Driver is not available, check device!\n");
+  EXPECT_EQ(RegText(L"ImagePath"), L"");
+}
+
+}  // namespace
