@@ -1,0 +1,170 @@
+// The request channel in this process: a request written as a control
+// program writes it is taken after the settle time and wakes the workers it
+// names once; the guard restores a damaged config.ini; the stop ends every
+// thread before the events go.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "service/RequestChannel.h"
+#include "service/ServiceHooks.h"
+#include "service/ServiceLog.h"
+#include "service/ServiceSettings.h"
+#include "service/WorkSequence.h"
+#include "service_install.h"
+#include "support/host_root.h"
+#include "win32/handles.h"
+#include "win32/host.h"
+#include "win32/ini.h"
+#include "win32/sync.h"
+#include "win32/text.h"
+#include "win32/threads.h"
+
+namespace {
+
+using namespace service_test;
+
+class RequestChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_debugLevel = 0;
+    const auto config = win32::host::ToNative(ConfigIniPath());
+    std::filesystem::create_directories(std::filesystem::path(config).parent_path());
+    std::filesystem::copy_file(std::filesystem::path(PROGRAM_FOLDER) / "Config" / "config.ini", config);
+    std::filesystem::copy_file(config, win32::host::ToNative(ConfigBackupPath()));
+    Hooks().ServeFlashRequest = [this] { ++flash_; };
+    Hooks().ServePortConfigRequest = [this] { ++portConfig_; };
+    Hooks().ServeTraceRequest = [this] { ++trace_; };
+    UpdateAllConfigFile();
+    g_settings.g_lastServiceLogging = 0;
+  }
+  void TearDown() override {
+    StopMonitorThreads(10000);
+    Hooks() = ServiceHooks{};
+    g_debugLevel = 2;
+  }
+  void Start() {
+    g_bServiceRunning = true;
+    StartMonitorThread();
+  }
+  void Set(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
+    WritePrivateProfileStringW(section, key, value, ConfigIniPath().c_str());
+  }
+  // Sends a request and waits until the service has taken it; the time it took.
+  std::chrono::milliseconds Request() {
+    const auto start = std::chrono::steady_clock::now();
+    Set(L"ServiceParameter", L"PleaseRead", L"1");
+    EXPECT_TRUE(Eventually([] { return ReadPleaseRead(ConfigIniPath().c_str()) == 0; }));
+    // The reload and the wake-up follow the reset at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  }
+
+  testing_support::ScopedHostRoot root_;
+  std::atomic<int> flash_{0}, portConfig_{0}, trace_{0};
+};
+
+TEST_F(RequestChannel, ARequestWakesTheWorkersItNamesOnce) {
+  Start();
+  Set(L"Modemflash", L"StartFlash", L"1");
+  EXPECT_GE(Request(), std::chrono::milliseconds(200));  // the client's settle time
+  EXPECT_EQ(flash_, 1);
+  EXPECT_EQ(portConfig_, 0);
+  EXPECT_EQ(g_settings.StartFlash, 1);
+
+  Set(L"Modembroadbandlog", L"CleanFolder", L"1");
+  Request();
+  EXPECT_EQ(flash_, 2);  // both flags, one wake-up
+  Set(L"Modemflash", L"StartFlash", L"0");
+  Set(L"Modembroadbandlog", L"CleanFolder", L"0");
+
+  struct Step {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+    int portConfig;
+    int trace;
+  };
+  const Step steps[] = {
+      {L"DebugPortControl", L"PortSwitch", L"3", 1, 0},
+      {L"DebugPortControl", L"PortSwitch", L"0", 1, 0},
+      {L"Sendatcommand", L"AtCommandConfirmed", L"1", 2, 0},
+      {L"Sendatcommand", L"AtCommandConfirmed", L"0", 2, 0},
+      {L"Modembroadbandlog", L"ModemFilterBin", L"C:\\f.bin", 3, 0},
+      {L"Modembroadbandlog", L"ModemFilterBin", L"", 3, 0},
+      {L"Modembroadbandlog", L"isServiceLogging", L"1", 3, 1},
+      {L"Modembroadbandlog", L"isServiceLogging", L"1", 3, 1},  // no change
+      {L"Modembroadbandlog", L"isServiceLogging", nullptr, 3, 1},  // missing: 255, changes nothing
+      {L"Modembroadbandlog", L"isServiceLogging", L"0", 3, 2},
+  };
+  for (const auto& s : steps) {
+    Set(s.section, s.key, s.value);
+    Request();
+    EXPECT_EQ(portConfig_, s.portConfig) << win32::WideToUtf8(s.key);
+    EXPECT_EQ(trace_, s.trace) << win32::WideToUtf8(s.key);
+  }
+  EXPECT_EQ(g_settings.g_lastServiceLogging, 0);
+  EXPECT_EQ(flash_, 2);
+}
+
+TEST_F(RequestChannel, AChangeThatIsNoRequestReloadsNothing) {
+  Start();
+  Set(L"Modemflash", L"StartFlash", L"1");  // without PleaseRead
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(flash_, 0);
+  EXPECT_EQ(g_settings.StartFlash, 0);
+}
+
+TEST_F(RequestChannel, TheGuardRestoresADamagedFile) {
+  const std::string config = win32::host::ToNative(ConfigIniPath());
+  struct Case {
+    long size;  // -1: deleted
+    bool restored;
+  };
+  for (const Case c : {Case{499, true}, Case{500, false}, Case{-1, true}}) {
+    std::filesystem::remove(config);
+    if (c.size >= 0) std::ofstream(config, std::ios::binary) << std::string(static_cast<std::size_t>(c.size), ';');
+    CreateRequestEvents();
+    g_bServiceRunning = true;
+    HANDLE guard = CreateThread(nullptr, 0, ConfigGuardThread, nullptr, 0, nullptr);
+    const bool restored = Eventually(
+        [&] { return std::filesystem::exists(config) && std::filesystem::file_size(config) > 1000; },
+        std::chrono::milliseconds(c.restored ? 5000 : 500));
+    EXPECT_EQ(restored, c.restored) << c.size;
+    g_bServiceRunning = false;
+    SetEvent(g_hServiceStopEvent);
+    EXPECT_EQ(WaitForSingleObject(guard, 5000), WAIT_OBJECT_0);  // the 30 s sleep ends at the stop
+    CloseHandle(guard);
+    CloseRequestEvents();
+  }
+}
+
+TEST_F(RequestChannel, TheStopEndsEveryThreadBeforeTheEventsGo) {
+  Start();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(StopMonitorThreads(10000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(g_hFlashEvent, nullptr);
+  EXPECT_EQ(g_hPortConfigEvent, nullptr);
+  EXPECT_EQ(g_hTraceEvent, nullptr);
+  EXPECT_EQ(g_hServiceStopEvent, nullptr);
+}
+
+TEST_F(RequestChannel, TheFreeSpaceOfTheLogDriveIsPublished) {
+  std::filesystem::create_directories(root_.path() / "C");
+  GetDiskSpace();
+  wchar_t text[32] = {};
+  GetPrivateProfileStringW(L"Modembroadbandlog", L"FreeDiskSpace", L"", text, 32, ConfigIniPath().c_str());
+  EXPECT_GT(std::wcstod(text, nullptr), 0.0) << win32::WideToUtf8(text);
+  SetLogRoot(L"z:\\nowhere");
+  WritePrivateProfileStringW(L"Modembroadbandlog", L"FreeDiskSpace", L"x", ConfigIniPath().c_str());
+  GetDiskSpace();
+  GetPrivateProfileStringW(L"Modembroadbandlog", L"FreeDiskSpace", L"", text, 32, ConfigIniPath().c_str());
+  EXPECT_STREQ(text, L"x");
+  SetLogRoot(L"c:\\Telephonylogs");
+}
+
+}  // namespace
