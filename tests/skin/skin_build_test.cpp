@@ -47,6 +47,7 @@ class StandIns : public IDialogBuilderCallback {
     if (CompareNoCase(tag, L"Cst_Drawer") == 0 || CompareNoCase(tag, L"QV_AT_Sender") == 0)
       return new CVerticalLayoutUI;
     if (CompareNoCase(tag, L"CCst_ComboUI") == 0) return new CComboUI;
+    if (CompareNoCase(tag, L"Cst_Button") == 0) return new CButtonUI;
     return nullptr;
   }
 };
