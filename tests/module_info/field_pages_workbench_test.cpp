@@ -10,6 +10,7 @@
 #include "field_page_steps.h"
 #include "module_info/moduleInfoDevice.h"
 #include "sim/sim_process.h"
+#include "win32/ini.h"
 
 namespace {
 
@@ -126,6 +127,42 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     return Clock::now() > until;
   });
   wb.Do("the module saw", [&] { EXPECT_EQ(SimCommands(sim), std::vector<std::string>{"AT+CGMM?"}); });
+
+  // Export and import: the shown values go to the file, each on one line;
+  // the set commands come back from it into the edits and are sent.
+  Open(wb, L"opt_ModuleInfo_DataCall", 103);
+  wb.Then("data call export", [&] { return wb.Click(L"1_3_Export_button"); });
+  wb.Do("wait for the device page's fresh replies", [&] { wb.Find(L"1_4_ModelIDShow_Lable")->SetText(L""); });
+  Open(wb, L"opt_ModuleInfo_Device", 104);
+  WaitText(wb, L"1_4_ModelIDShow_Lable", Framed(L"KT590"));
+  wb.Then("device export", [&] { return wb.Click(L"1_4_Export_button"); });
+  wb.Do("the file", [&] {
+    const std::wstring file = L"C:\\Orvessa\\orvessaCfg.ini";
+    auto read = [&](const wchar_t* section, const wchar_t* key) {
+      wchar_t buffer[260] = {};
+      GetPrivateProfileStringW(section, key, L"<none>", buffer, 260, file.c_str());
+      return std::wstring(buffer);
+    };
+    EXPECT_EQ(read(L"DataCall", L"connectStatus"), L"1");
+    EXPECT_EQ(read(L"DataCall", L"DNS"), L"8.8.8.8");  // the profile read drops the quotes
+    EXPECT_EQ(read(L"DEVICE", L"FWVersion"), L"89590.1000.00.29.20.00 OK");
+    EXPECT_EQ(read(L"DEVICE", L"WorkingMode"), L"+CFUN: 1 OK");
+    EXPECT_EQ(read(L"DEVICE", L"HWVersion"), L"no support");
+    EXPECT_EQ(read(L"DEVICE", L"OK"), L"<none>");  // no stray lines
+    WritePrivateProfileStringW(L"DEVICE", L"CurrentTimeSet", L"AT+CCLK=\"26/05/06,07:08:09+04\"", file.c_str());
+    WritePrivateProfileStringW(L"DEVICE", L"WorkingModeSet", L"AT+CFUN=0", file.c_str());
+    SimCommands(sim);
+  });
+  wb.Then("device import", [&] { return wb.Click(L"1_4_Import_button"); });
+  wb.Then("the set edits", [&] { return wb.Text(L"1_4_WorkingModeSet_edit") == L"AT+CFUN=0"; });
+  wb.Do("check", [&] { EXPECT_EQ(wb.Text(L"1_4_CurrentTimeSet_edit"), L"AT+CCLK=\"26/05/06,07:08:09+04\""); });
+  wb.Then("Set All", [&] { return wb.Click(L"1_4_AllSet_button"); });
+  WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 0"));
+  wb.Do("sent", [&] {
+    EXPECT_EQ(wb.Text(L"1_4_CurrentTimeShow_Lable"), L"\"26/05/06,07:08:09+04\"");
+    EXPECT_EQ(SimCommands(sim),
+              (std::vector<std::string>{"AT+CCLK=\"26/05/06,07:08:09+04\"", "AT+CFUN=0", "AT+CFUN?"}));
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(180s);
 }
