@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/AppLog.h"
 #include "win32/handles.h"
 
 namespace {
@@ -39,26 +40,75 @@ void CAtRequestQueue::SignalLocked() {
     SetEvent(event_);
 }
 
+bool CAtRequestQueue::TrimLocked(bool keepFront, std::list<CAtRequestItem>& dropped) {
+  if (capacity_ == 0 || items_.size() <= capacity_) return false;
+  while (items_.size() > capacity_) {
+    if (keepFront)
+      dropped.splice(dropped.end(), items_, std::prev(items_.end()));
+    else
+      dropped.splice(dropped.end(), items_, items_.begin());
+  }
+  const bool first = !dropped_;
+  dropped_ = true;
+  return first;
+}
+
+void CAtRequestQueue::NoteDrop(bool first) {
+  if (!first) return;
+  std::string note;
+  {
+    QueueLock lock(cs_);
+    note = dropNote_;
+  }
+  if (!note.empty()) CAppLog::GetInstance()->WriteA(3, note.c_str());
+}
+
+void CAtRequestQueue::SetCapacity(std::size_t maxItems, std::string dropNote) {
+  std::list<CAtRequestItem> dropped;
+  bool first = false;
+  {
+    QueueLock lock(cs_);
+    capacity_ = maxItems;
+    dropNote_ = std::move(dropNote);
+    dropped_ = false;
+    first = TrimLocked(false, dropped);
+    SignalLocked();
+  }
+  NoteDrop(first);
+}
+
 void CAtRequestQueue::Push(CAtRequestItem& item, int front) {
-  QueueLock lock(cs_);
-  item.m_strCommand += kTerminator;
-  if (front == 1)
-    items_.push_front(item);
-  else
-    items_.push_back(item);
-  SignalLocked();
+  std::list<CAtRequestItem> dropped;  // destroyed after the lock is released
+  bool first = false;
+  {
+    QueueLock lock(cs_);
+    item.m_strCommand += kTerminator;
+    if (front == 1)
+      items_.push_front(item);
+    else
+      items_.push_back(item);
+    first = TrimLocked(front == 1, dropped);
+    SignalLocked();
+  }
+  NoteDrop(first);
 }
 
 void CAtRequestQueue::PushList(std::list<CAtRequestItem>& items, int front) {
   if (items.empty()) return;
   std::list<CAtRequestItem> batch(items);
   for (CAtRequestItem& copy : batch) copy.m_strCommand += kTerminator;
-  QueueLock lock(cs_);
-  if (front == 1)
-    items_.splice(items_.begin(), batch);
-  else
-    items_.splice(items_.end(), batch);
-  SignalLocked();
+  std::list<CAtRequestItem> dropped;
+  bool first = false;
+  {
+    QueueLock lock(cs_);
+    if (front == 1)
+      items_.splice(items_.begin(), batch);
+    else
+      items_.splice(items_.end(), batch);
+    first = TrimLocked(front == 1, dropped);
+    SignalLocked();
+  }
+  NoteDrop(first);
 }
 
 int CAtRequestQueue::PopFront(CAtRequestItem& item) {

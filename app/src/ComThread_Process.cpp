@@ -30,7 +30,19 @@ ComThread_Process* ComThread_Process::GetInstance() {
 }
 
 ComThread_Process::ComThread_Process()
-    : comWake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), mbimWake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : comWake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), mbimWake_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  BoundQueueWhileIdle();
+}
+
+void ComThread_Process::BoundQueueWhileIdle() {
+  if (comIdle_.load() && mbimIdle_.load()) {
+    CStringA note;
+    note.Format("Main AT queue: no transport is active, keeping the newest %d requests", static_cast<int>(kIdleQueueCapacity));
+    mainAtQueue_.SetCapacity(kIdleQueueCapacity, note.GetString());
+  } else {
+    mainAtQueue_.SetCapacity(0, std::string());
+  }
+}
 
 ComThread_Process::~ComThread_Process() {
   atPort_.ClosePort();
@@ -70,6 +82,7 @@ void ComThread_Process::StartThreads(HWND owner) {
   }
   mbimIdle_.store(true);
   comIdle_.store(true);
+  BoundQueueWhileIdle();
 }
 
 int ComThread_Process::SetTransport(int transport, bool active) {
@@ -79,6 +92,7 @@ int ComThread_Process::SetTransport(int transport, bool active) {
   std::atomic<bool>& idle = transport != kTransportCom ? mbimIdle_ : comIdle_;
   const HANDLE wake = transport != kTransportCom ? mbimWake_ : comWake_;
   idle.store(!active);
+  BoundQueueWhileIdle();
   if (active)
     SetEvent(wake);
   else

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <string>
 #include <thread>
@@ -129,6 +130,83 @@ TEST(AtRequestQueueTest, ItemEventFollowsWhetherItemsAreQueued) {
   });
   EXPECT_TRUE(q.WaitForItem(2000));
   producer.join();
+}
+
+TEST(AtRequestQueueTest, ABoundDropsTheFarEndAndKeepsWhatWasJustQueued) {
+  const struct {
+    const char* name;
+    std::function<void(CAtRequestQueue&)> fill;
+    std::vector<std::wstring> expected;
+  } cases[] = {
+      {"back pushes keep the newest",
+       [](CAtRequestQueue& q) {
+         for (const wchar_t* c : {L"A", L"B", L"C", L"D", L"E"}) {
+           CAtRequestItem item = Item(c);
+           q.Push(item, 0);
+         }
+       },
+       {L"C\r\n", L"D\r\n", L"E\r\n"}},
+      {"a front push onto a full queue stays",
+       [](CAtRequestQueue& q) {
+         for (const wchar_t* c : {L"A", L"B", L"C"}) {
+           CAtRequestItem item = Item(c);
+           q.Push(item, 0);
+         }
+         CAtRequestItem urgent = Item(L"U");
+         q.Push(urgent, 1);
+       },
+       {L"U\r\n", L"A\r\n", L"B\r\n"}},
+      {"a batch keeps its last items",
+       [](CAtRequestQueue& q) {
+         std::list<CAtRequestItem> batch{Item(L"1"), Item(L"2"), Item(L"3"), Item(L"4")};
+         q.PushList(batch, 0);
+       },
+       {L"2\r\n", L"3\r\n", L"4\r\n"}},
+  };
+  for (const auto& c : cases) {
+    CAtRequestQueue q;
+    q.SetCapacity(3, "");
+    c.fill(q);
+    EXPECT_EQ(Drain(q), c.expected) << c.name;
+  }
+  // Without a bound nothing is dropped; a new bound trims at once.
+  CAtRequestQueue q;
+  for (int i = 0; i < 50; ++i) {
+    CAtRequestItem item = Item(L"X");
+    q.Push(item, 0);
+  }
+  EXPECT_EQ(q.GetCount(), 50);
+  q.SetCapacity(5, "");
+  EXPECT_EQ(q.GetCount(), 5);
+}
+
+TEST(AtRequestQueueTest, TheMainQueueStaysSmallWhileNoTransportIsActive) {
+  ComThread_Process engine;  // no workers: nothing takes the queue
+  CAtRequestQueue& main = engine.MainAtQueue();
+  // An hour of the common-information page's polls while disconnected.
+  for (int i = 0; i < 3000; ++i) {
+    CAtRequestItem poll = Item(i % 2 ? L"####" : L"AT+CGMI?", 401);
+    poll.m_nCmdIndex = i;
+    main.Push(poll, 0);
+  }
+  EXPECT_EQ(main.GetCount(), static_cast<int>(ComThread_Process::kIdleQueueCapacity));
+  CAtRequestItem newest;
+  for (CAtRequestItem item; main.PopFront(item);) newest = item;
+  EXPECT_EQ(newest.m_nCmdIndex, 2999);
+
+  // An active transport takes everything queued.
+  engine.SetTransport(ComThread_Process::kTransportMbim, true);
+  for (int i = 0; i < 100; ++i) {
+    CAtRequestItem item = Item(L"AT");
+    main.Push(item, 0);
+  }
+  EXPECT_EQ(main.GetCount(), 100);
+  engine.SetTransport(ComThread_Process::kTransportMbim, false);
+  for (int i = 0; i < 100; ++i) {
+    CAtRequestItem item = Item(L"AT");
+    main.Push(item, 0);
+  }
+  EXPECT_EQ(main.GetCount(), static_cast<int>(ComThread_Process::kIdleQueueCapacity));
 }
 
 TEST(AtRequestQueueTest, ConcurrentProducersAndConsumersLoseNothing) {

@@ -3,7 +3,9 @@
 // it holds items, so a consumer can wait for work instead of polling.
 #pragma once
 
+#include <cstddef>
 #include <list>
+#include <string>
 
 #include "app/AtRequestItem.h"
 #include "win32/sync.h"
@@ -28,6 +30,12 @@ class CAtRequestQueue {
   void Clear();
   int GetCount();
 
+  // Holds at most `maxItems` (0: no bound). A push beyond it drops the item
+  // at the other end from the one just queued (the oldest, for a push at the
+  // back); the first drop after this call writes `dropNote` to the program
+  // log. Items beyond a new bound are dropped at once.
+  void SetCapacity(std::size_t maxItems, std::string dropNote);
+
   // Manual-reset event, signalled while the queue holds items.
   HANDLE ItemEvent() const { return event_; }
   // Waits up to `milliseconds` for the queue to hold an item.
@@ -35,8 +43,15 @@ class CAtRequestQueue {
 
  private:
   void SignalLocked();
+  // Drops what lies beyond the bound into `dropped`; true when this is the
+  // first drop since the bound was set.
+  bool TrimLocked(bool keepFront, std::list<CAtRequestItem>& dropped);
+  void NoteDrop(bool first);
 
   CRITICAL_SECTION cs_;
   HANDLE event_ = nullptr;
   std::list<CAtRequestItem> items_;
+  std::size_t capacity_ = 0;
+  bool dropped_ = false;
+  std::string dropNote_;
 };

@@ -46,6 +46,10 @@ class ComThread_Process {
   static constexpr int kGnssQuietPasses = 4;
   static constexpr DWORD kGnssQuietPass = 40;
   static constexpr int kMaxSendFailures = 3;      // the next one ends the connection
+  // While no transport is active nothing takes the main AT queue: it keeps
+  // at most this many requests (the newest) until a transport starts, which
+  // clears it.
+  static constexpr std::size_t kIdleQueueCapacity = 32;
 
   // The engine, created on first use and kept until the process ends.
   static ComThread_Process* GetInstance();
@@ -69,6 +73,12 @@ class ComThread_Process {
   // Clears the main AT queue and both result queues, then makes the transport
   // (0 COM, any other value MBIM) active or idle. Returns 1.
   int SetTransport(int transport, bool active);
+
+ private:
+  // Bounds the main AT queue while neither transport is active.
+  void BoundQueueWhileIdle();
+
+ public:
 
   // Opens the AT port (0: the one whose friendly name holds "AT") for T1 and
   // makes COM the active transport.
