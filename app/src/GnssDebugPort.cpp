@@ -1,6 +1,8 @@
 // The PCIe module's GNSS test port: whether it is visible, and switching it on
 // and off through the service program's "debugport" command line.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DeviceScan.h"
 #include "WorkerWait.h"
@@ -20,6 +22,8 @@ constexpr DWORD kPortAppearTimeout = 5000;
 constexpr DWORD kPortLookPause = 50;
 constexpr DWORD kAfterOnPause = 500;
 constexpr DWORD kAfterOffPause = 60;
+// As long as the close waits for the workers.
+constexpr DWORD kDebugPortOffBound = 5500;
 
 struct ModuleDevices {
   bool listed = false;  // the devices could be read
@@ -78,8 +82,8 @@ bool ComThread_Process::FindGnssPort() {
 
 bool ComThread_Process::SwitchGnssDebugPort(int on) {
   CAppLog* log = CAppLog::GetInstance();
-  CProcessRunner runner;
   if (on == 1) {
+    CProcessRunner runner;
     log->WriteA(3, kDebugPortOn);
     runner.Start(ServiceProgramPath(), kDebugPortOn, "");
     runner.WaitForExit();
@@ -98,8 +102,20 @@ bool ComThread_Process::SwitchGnssDebugPort(int on) {
     return found;
   }
   log->WriteA(3, kDebugPortOff);
-  runner.Start(ServiceProgramPath(), kDebugPortOff, "");
+  // The close waits for the switch no longer than for the workers; a service
+  // program that has not ended by then is left to run, its runner kept.
+  auto offRunner = std::make_unique<CProcessRunner>();
+  offRunner->Start(ServiceProgramPath(), kDebugPortOff, "");
   Sleep(kAfterOffPause);
-  runner.WaitForExit();
-  return !runner.StartFailed();
+  if (!offRunner->WaitForExit(kDebugPortOffBound)) {
+    CStringA text;
+    text.Format("%s: not ended within %u ms, the close goes on without it", kDebugPortOff,
+                static_cast<unsigned>(kDebugPortOffBound));
+    log->WriteA(1, text.GetString());
+    static std::vector<std::unique_ptr<CProcessRunner>>* const leftRunning =
+        new std::vector<std::unique_ptr<CProcessRunner>>;
+    leftRunning->push_back(std::move(offRunner));  // only the close calls this, on the UI thread
+    return false;
+  }
+  return !offRunner->StartFailed();
 }

@@ -1,9 +1,11 @@
 #include "app/ProcessRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "WorkerWait.h"
 #include "app/AppLog.h"
 #include "win32/file_io.h"
 #include "win32/handles.h"
@@ -73,6 +75,19 @@ bool CProcessRunner::WaitForExit() {
       if (exitCode_ != STILL_ACTIVE) return true;
     }
     WaitForSingleObject(thread_, kExitPollWait);
+  }
+}
+
+bool CProcessRunner::WaitForExit(DWORD milliseconds) {
+  worker_wait::TickSpan span;
+  for (;;) {
+    {
+      LockHolder hold(exitLock_);
+      if (exitCode_ != STILL_ACTIVE || !thread_) return exitCode_ != STILL_ACTIVE;
+    }
+    const DWORD spent = span.Elapsed();
+    if (spent >= milliseconds) return false;
+    WaitForSingleObject(thread_, std::min(kExitPollWait, milliseconds - spent));
   }
 }
 

@@ -163,4 +163,17 @@ TEST_F(GnssDebugPortTest, TheServiceProgramIsRunFromTheProgramFolder) {
   EXPECT_EQ(Calls(), "debugport on 0 GNSSTEST Port\ndebugport off 0 GNSSTEST Port\n");
 }
 
+TEST_F(GnssDebugPortTest, TheCloseWaitsForTheSwitchOffNoLongerThanForTheWorkers) {
+  WriteTable({kPcie, kAtPort, kGnssPort});
+  const auto path = programDir / "PalvenorService.exe";
+  std::ofstream(path) << "#!/bin/sh\nsleep 8\n";
+  ::chmod(path.c_str(), 0755);
+  ComThread_Process engine;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(engine.SwitchGnssDebugPort(0));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(5500));
+  EXPECT_LT(took, std::chrono::milliseconds(7000));
+}
+
 }  // namespace

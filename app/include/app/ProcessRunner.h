@@ -33,6 +33,8 @@ class CProcessRunner {
 
   // Returns true once the child has ended (or failed to start).
   bool WaitForExit();
+  // The same within `milliseconds`: false when the child still runs then.
+  bool WaitForExit(DWORD milliseconds);
 
   // STILL_ACTIVE while the child runs, then its exit code, or kNotStarted.
   DWORD GetExitCode();
