@@ -41,6 +41,7 @@ long long NowUnixNanos() {
 
 namespace win32 {
 void SetTickOffsetForTesting(DWORD offset) { g_tickOffset = offset; }
+DWORD TickOffsetForTesting() { return g_tickOffset.load(); }
 ULONGLONG UnixNanosToFileTime(long long unixNanos) {
   return static_cast<ULONGLONG>(unixNanos / 100 + kEpochDiff100ns);
 }

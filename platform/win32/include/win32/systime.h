@@ -19,8 +19,11 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 namespace win32 {
-// Shifts the tick count, so that a test can place it just before the wrap.
+// Shifts the tick count, so that a test can place it just before the wrap or
+// move it on: window and thread timers follow the tick count, so a test can
+// make a long timer fall due at once.
 void SetTickOffsetForTesting(DWORD offset);
+DWORD TickOffsetForTesting();
 // Windows file time (100 ns since 1601) from and to Unix time in nanoseconds.
 ULONGLONG UnixNanosToFileTime(long long unixNanos);
 long long FileTimeToUnixNanos(ULONGLONG fileTime);

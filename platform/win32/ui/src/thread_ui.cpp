@@ -449,7 +449,7 @@ bool ThreadUi::Paint(MSG& out, HWND filter, UINT minMsg, UINT maxMsg) {
 
 bool ThreadUi::TimerMessage(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, bool remove) {
   if (!InRange(WM_TIMER, minMsg, maxMsg)) return false;
-  const auto now = win32::detail::Clock::now();
+  const auto now = TimerNow();
   std::lock_guard<std::mutex> lock(WindowLock());
   Timer* best = nullptr;
   for (Timer& t : TimersLocked()) {
@@ -468,7 +468,8 @@ std::optional<win32::detail::Clock::time_point> ThreadUi::NextDeadline() {
   std::lock_guard<std::mutex> lock(WindowLock());
   for (const Timer& t : TimersLocked()) {
     if (t.thread != thread_) continue;
-    if (!next || t.due < *next) next = t.due;
+    const auto due = FromTimerClock(t.due);
+    if (!next || due < *next) next = due;
   }
   const InputState& in = InputLocked();
   if (in.trackFlags & TME_HOVER) {

@@ -174,8 +174,13 @@ struct Timer {
   DWORD thread = 0;
   UINT period = 1;
   TIMERPROC proc = nullptr;
-  win32::detail::Clock::time_point due;
+  win32::detail::Clock::time_point due;  // on the timer clock
 };
+// The timer clock: the monotonic clock moved on by the tick count's test
+// offset, so that timers follow GetTickCount.
+win32::detail::Clock::time_point TimerNow();
+// A point of the timer clock on the monotonic clock (for waiting).
+win32::detail::Clock::time_point FromTimerClock(win32::detail::Clock::time_point due);
 std::vector<Timer>& TimersLocked();
 void KillWindowTimersLocked(HWND hwnd);
 // A registered TIMERPROC of (hwnd, id): DispatchMessage only calls those.

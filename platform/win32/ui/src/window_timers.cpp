@@ -5,6 +5,7 @@
 
 #include "thread_ui.h"
 #include "win32/errors.h"
+#include "win32/systime.h"
 #include "win32/threads.h"
 
 namespace win32::ui {
@@ -14,6 +15,14 @@ namespace {
 UINT_PTR g_nextThreadTimer = 0x7F00;  // guarded by WindowLock
 
 }  // namespace
+
+win32::detail::Clock::time_point TimerNow() {
+  return win32::detail::Clock::now() + std::chrono::milliseconds(win32::TickOffsetForTesting());
+}
+
+win32::detail::Clock::time_point FromTimerClock(win32::detail::Clock::time_point due) {
+  return due - std::chrono::milliseconds(win32::TickOffsetForTesting());
+}
 
 std::vector<Timer>& TimersLocked() {
   static auto* t = new std::vector<Timer>;
@@ -49,7 +58,7 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
       thread = w->thread;  // the timer belongs to the window's thread
     }
     auto& timers = TimersLocked();
-    const auto due = win32::detail::Clock::now() + std::chrono::milliseconds(elapse);
+    const auto due = TimerNow() + std::chrono::milliseconds(elapse);
     if (!hwnd) {
       // A thread timer: a given id that is one of the thread's resets it,
       // otherwise a new id is made.
