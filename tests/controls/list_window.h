@@ -1,6 +1,6 @@
-// A headless window that builds a skin of the workbench's list widgets and
-// chart from their tags, records the notifications it receives and frees the
-// row records they carry, as a page does.
+// A headless window that builds a skin through the workbench's control
+// factory, records the notifications it receives and frees the row records
+// they carry, as a page does.
 #pragma once
 
 #include <cairo.h>
@@ -12,25 +12,27 @@
 #include <string>
 #include <vector>
 
-#include "../platform/duilib/skin_dir.h"
 #include "controls/QV_Chart.h"
 #include "controls/QV_Chart_MultiLine.h"
 #include "controls/QV_Chart_Signal.h"
+#include "controls/QV_Collocation_List.h"
+#include "controls/QV_EditBar.h"
+#include "controls/QV_EditList.h"
+#include "controls/QV_EditList_EX.h"
+#include "controls/QV_List.h"
+#include "controls/QV_SelectBar.h"
+#include "controls/QV_SelectPanel.h"
+#include "controls/QV_Signal_Intensity_Bar.h"
+#include "orvessa/ControlFactory.h"
+#include "platform/duilib/skin_dir.h"
 #include "win32/display.h"
+#include "win32/input.h"
 #include "win32/messages.h"
 #include "win32/window.h"
 
 namespace list_test {
 
-inline DuiLib::CControlUI* CreateListControl(LPCTSTR tag) {
-  using DuiLib::CompareNoCase;
-  if (CompareNoCase(tag, L"QV_Chart") == 0) return new QV_Chart;
-  if (CompareNoCase(tag, L"QV_Chart_MultiLine") == 0) return new QV_Chart_MultiLine;
-  if (CompareNoCase(tag, L"QV_Chart_Signal") == 0) return new QV_Chart_Signal;
-  return nullptr;
-}
-
-// One notification as the page saw it, with a copy of the row it carried.
+// One notification as the page saw it.
 struct SeenNotify {
   std::wstring type;
   DuiLib::CControlUI* sender = nullptr;
@@ -40,17 +42,27 @@ struct SeenNotify {
 class ListWindow : public DuiLib::WindowImplBase {
  public:
   std::vector<SeenNotify> seen;
-  // Called for each notification before its record is freed.
-  std::function<void(DuiLib::TNotifyUI&)> onNotify;
+  // Copies of the rows the notifications carried, in arrival order.
+  std::vector<QV_ListRow> listRows;
+  std::vector<QV_EditListExRow> tableRows;
 
   LPCTSTR GetWindowClassName() const override { return L"ListTestWindow"; }
   DuiLib::CDuiString GetSkinFolder() override { return L""; }
   DuiLib::CDuiString GetSkinFile() override { return L"lists.xml"; }
-  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateListControl(tag); }
+  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
   void Notify(DuiLib::TNotifyUI& msg) override {
     if (msg.sType == L"setfocus" || msg.sType == L"killfocus" || msg.sType == L"windowinit") return;
     seen.push_back(SeenNotify{msg.sType.str(), msg.pSender, msg.wParam});
-    if (onNotify) onNotify(msg);
+    // The receiver owns the row in wParam.
+    if (msg.sType == QV_EditList::kSetNotification) {
+      auto* row = reinterpret_cast<QV_ListRow*>(msg.wParam);
+      listRows.push_back(*row);
+      delete row;
+    } else if (msg.sType == QV_EditList_EX::kSetNotification || msg.sType == QV_EditList_EX::kResetNotification) {
+      auto* row = reinterpret_cast<QV_EditListExRow*>(msg.wParam);
+      tableRows.push_back(*row);
+      delete row;
+    }
   }
   DuiLib::CPaintManagerUI& pm() { return m_pm; }
 };
@@ -77,7 +89,7 @@ class ListWindowTest : public ::testing::Test {
   static void SetUpTestSuite() { win32::display::UseHeadless(); }
 
   void Open(const std::string& body, int width = 800, int height = 600) {
-    skin.Write("lists.xml", "<Window size=\"" + std::to_string(width) + "," + std::to_string(height) +
+    OpenSkin("<Window size=\"" + std::to_string(width) + "," + std::to_string(height) +
                                 "\">\n"
                                 "  <Font id=\"3\" name=\"DejaVu Sans\" size=\"11\"/>\n"
                                 "  <Font id=\"5\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>\n"
@@ -89,10 +101,28 @@ class ListWindowTest : public ::testing::Test {
                                 "  <VerticalLayout name=\"root\" bkcolor=\"#FF202020\">\n" +
                                 body +
                                 "  </VerticalLayout>\n"
-                                "</Window>\n");
+                                "</Window>\n",
+             width, height);
+  }
+
+  // A window over a whole skin text.
+  void OpenSkin(const std::string& xml, int width, int height) {
+    skin.Write("lists.xml", xml);
     HWND hwnd = window.Create(nullptr, L"list test", WS_POPUP | WS_VISIBLE, 0, 0, 0, width, height);
     ASSERT_NE(hwnd, nullptr);
     ASSERT_TRUE(Pump([&] { return window.pm().GetRoot() && window.pm().GetRoot()->GetWidth() == width; }));
+  }
+
+  // A press (button down and up) at a control's centre, never taken for the
+  // second half of a double click.
+  void Press(DuiLib::CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    if (pressed_) Pump([] { return false; }, static_cast<int>(GetDoubleClickTime()) + 50);
+    pressed_ = true;
+    const RECT r = control->GetPos();
+    ASSERT_TRUE(win32::display::InjectMouse(window.GetHWND(), (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                                            win32::display::MouseAction::LeftClick));
+    Pump([] { return false; }, 30);
   }
 
   void TearDown() override {
@@ -142,6 +172,9 @@ class ListWindowTest : public ::testing::Test {
 
   duilib_test::SkinDir skin;
   ListWindow window;
+
+ private:
+  bool pressed_ = false;
 };
 
 }  // namespace list_test

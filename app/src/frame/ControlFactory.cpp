@@ -9,6 +9,14 @@
 #include "controls/QV_Chart.h"
 #include "controls/QV_Chart_MultiLine.h"
 #include "controls/QV_Chart_Signal.h"
+#include "controls/QV_Collocation_List.h"
+#include "controls/QV_EditBar.h"
+#include "controls/QV_EditList.h"
+#include "controls/QV_EditList_EX.h"
+#include "controls/QV_List.h"
+#include "controls/QV_SelectBar.h"
+#include "controls/QV_SelectPanel.h"
+#include "controls/QV_Signal_Intensity_Bar.h"
 #include "orvessa/ControlStandIns.h"
 
 using namespace DuiLib;
@@ -53,19 +61,19 @@ constexpr TagEntry kTags[] = {
     {L"ControlEx", nullptr},
     {L"Cst_Pic_Card", nullptr},
     {L"Cst_Option", nullptr},
-    {L"QV_Collocation_List", nullptr},
+    {L"QV_Collocation_List", &Make<QV_Collocation_List>},
     {L"QV_Chart", &Make<QV_Chart>},
     {L"QV_Chart_Signal", &Make<QV_Chart_Signal>},
     {L"QV_Chart_MultiLine", &Make<QV_Chart_MultiLine>},
-    {L"QV_SelectBar", nullptr},
-    {L"QV_SelectPanel", nullptr},
-    {L"QV_EditBar", nullptr},
-    {L"QV_EditList", nullptr},
-    {L"QV_List", nullptr},
-    {L"QV_Signal_Intensity_Bar", nullptr},
+    {L"QV_SelectBar", &Make<QV_SelectBar>},
+    {L"QV_SelectPanel", &Make<QV_SelectPanel>},
+    {L"QV_EditBar", &Make<QV_EditBar>},
+    {L"QV_EditList", &Make<QV_EditList>},
+    {L"QV_List", &Make<QV_List>},
+    {L"QV_Signal_Intensity_Bar", &Make<QV_Signal_Intensity_Bar>},
     {L"QV_AT_Sender", &Make<QV_AT_Sender>},
     {L"CCst_ComboUI", nullptr},
-    {L"QV_EditList_EX", nullptr},
+    {L"QV_EditList_EX", &Make<QV_EditList_EX>},
 };
 
 }  // namespace

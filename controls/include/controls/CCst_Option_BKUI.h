@@ -22,6 +22,9 @@ class CCst_Option_BKUI : public CCst_ButtonUI {
   // under clicks; SetOn and SetOff still work.
   void SetToggleEnabled(bool enabled) { m_bToggleEnabled = enabled ? 1 : 0; }
   bool IsToggleEnabled() const { return m_bToggleEnabled != 0; }
+  // The background of the "off" look, for owners that show their buttons
+  // on a background of their own; applied by the next SetOff.
+  void SetOffBkColor(LPCTSTR colour) { m_sOffBkColor = colour; }
 
  private:
   void ApplyLook(const DuiLib::CDuiString& border, const DuiLib::CDuiString& borderColor,
