@@ -43,6 +43,7 @@ void Simulator::Print(const std::string& line) {
 }
 
 bool Simulator::Start(std::string& error) {
+  if (!rootLock_.Acquire(win32::host::Root(), error)) return false;
   Print("host-root " + win32::host::Root().string());
   if (!table_.Put("pcie", MakePcieAdapterRow())) {
     error = "cannot write the device table " + win32::devices::TablePath().string();

@@ -3,10 +3,13 @@
 // clean exit on SIGTERM.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +111,33 @@ TEST(SimStartup, RefusesABadCommandLine) {
     }
   }
   EXPECT_TRUE(win32::devices::Load().devices.empty());
+}
+
+TEST(SimStartup, ASecondSimulatorOnTheSameHostRootIsRefused) {
+  testing_support::ScopedHostRoot root;
+  auto first = std::make_unique<sim::SimProcess>();
+  const std::string at = first->port("at").path;
+  const std::string err = (root.path() / "second.err").string();
+  // Bounded, so that a second simulator that does start cannot hold the test.
+  const std::string command = "timeout 10 " + std::string(std::getenv("KT590_SIM")) + " --host-root " +
+                              root.path().string() + " >/dev/null 2>" + err;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(said, "kt590-sim: the host root " + root.path().string() + " is in use by another kt590-sim (pid " +
+                      std::to_string(first->pid()) + "); give this one a host root of its own\n");
+  // The first keeps its rows and its control socket.
+  EXPECT_EQ(first->Order("set firmware still-mine"), "ok");
+  const auto rows = win32::devices::Load().devices;
+  const auto port = FindPortByKind(rows, "at");
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->tty, at);
+  // Once it has gone, the root is free again.
+  first.reset();
+  sim::SimProcess next;
+  EXPECT_EQ(next.hostRoot(), root.path());
 }
 
 TEST(SimStartup, MakesAFreshHostRootWhenNoneIsGiven) {

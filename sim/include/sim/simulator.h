@@ -18,6 +18,7 @@
 #include "sim/device_rows.h"
 #include "sim/device_table_writer.h"
 #include "sim/event_loop.h"
+#include "sim/host_root_lock.h"
 #include "sim/module_state.h"
 #include "sim/nmea_epoch.h"
 #include "sim/order_table.h"
@@ -38,8 +39,9 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Brings up the ports, the device-table rows and the control socket and
-  // prints the start-up lines, "ready" last.
+  // Takes the host root (refused while another simulator holds it), brings
+  // up the ports, the device-table rows and the control socket and prints
+  // the start-up lines, "ready" last.
   bool Start(std::string& error);
   // Runs until a stop signal (readable stopFd) or the "quit" order, then
   // removes the rows, closes the ports and the socket. Returns the exit code.
@@ -75,6 +77,7 @@ class Simulator {
   void EmitNmea();
   static void Print(const std::string& line);
 
+  HostRootLock rootLock_;  // first made, last gone: held while anything below touches the root
   EventLoop loop_;
   ModuleState state_ = ModuleState::Default();
   const CommandTable atCommands_ = BuildAtPortCommands();
