@@ -14,23 +14,30 @@ namespace field_page_steps {
 
 using namespace workbench_test;
 
-// The commands the module received since the last call ("log at" lists them
-// all, in order).
-inline std::vector<std::string> SimCommands(sim::SimProcess& sim) {
-  static std::size_t seen = 0;
-  const std::string reply = sim.Order("log at");
-  std::vector<std::string> commands;
-  if (reply.rfind("ok", 0) != 0) return commands;
-  std::size_t at = reply.find('\t');
-  while (at != std::string::npos) {
-    const std::size_t next = reply.find('\t', at + 1);
-    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-    at = next;
+// The commands the module received, as "log at" lists them (all of them, in
+// order): New gives those since its last call.
+class CommandLog {
+ public:
+  explicit CommandLog(sim::SimProcess& sim) : sim_(sim) {}
+  std::vector<std::string> New() {
+    const std::string reply = sim_.Order("log at");
+    std::vector<std::string> commands;
+    if (reply.rfind("ok", 0) != 0) return commands;
+    std::size_t at = reply.find('\t');
+    while (at != std::string::npos) {
+      const std::size_t next = reply.find('\t', at + 1);
+      commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+      at = next;
+    }
+    const std::size_t from = std::min(seen_, commands.size());
+    seen_ = commands.size();
+    return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());
   }
-  const std::size_t from = std::min(seen, commands.size());
-  seen = commands.size();
-  return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());
-}
+
+ private:
+  sim::SimProcess& sim_;
+  std::size_t seen_ = 0;
+};
 
 inline std::wstring Framed(const std::wstring& lines) { return L"\r\n" + lines + L"\r\n\r\nOK\r\n"; }
 

@@ -24,6 +24,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
   sim::SimProcess sim(options);
+  CommandLog commands(sim);
   MakeProgramFolder(root.path());
   Workbench wb;
 
@@ -52,7 +53,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));
     EXPECT_EQ(wb.Text(L"1_4_HW_versionShow_Lable"), L"no support");
     Shot(wb, 104);
-    SimCommands(sim);
+    commands.New();
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=4");
     wb.Find(L"1_4_CurrentTimeSet_edit")->SetText(L"AT+CCLK=\"25/01/02,03:04:05+00\"");
   });
@@ -60,15 +61,15 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 4"));
   wb.Do("the settings", [&] {
     EXPECT_EQ(wb.Text(L"1_4_CurrentTimeShow_Lable"), L"\"25/01/02,03:04:05+00\"");
-    EXPECT_EQ(SimCommands(sim),
+    EXPECT_EQ(commands.New(),
               (std::vector<std::string>{"AT+CCLK=\"25/01/02,03:04:05+00\"", "AT+CFUN=4", "AT+CFUN?"}));
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=7");
   });
   wb.Then("a refused working mode", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
-  wb.Then("its reply", [&] { return !SimCommands(sim).empty(); }, 15s);
+  wb.Then("its reply", [&] { return !commands.New().empty(); }, 15s);
   wb.Then("no query follows", [&] {
     static const Clock::time_point until = Clock::now() + 500ms;
-    EXPECT_TRUE(SimCommands(sim).empty());
+    EXPECT_TRUE(commands.New().empty());
     return Clock::now() > until;
   });
   wb.Do("switch away while a reply is on its way", [&] {
@@ -95,11 +96,11 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   wb.Do("auxiliary", [&] {
     EXPECT_EQ(wb.Text(L"1_9_IMEI_encryptShow_Lable").size(), Framed(L"+CGSN: \"123456789012345\"").size());
     Shot(wb, 109);
-    SimCommands(sim);
+    commands.New();
   });
   wb.Then("the GPS switch", [&] { return wb.Click(L"1_9_GPSPower_button"); });
   wb.Then("its bare command", [&] {
-    const auto c = SimCommands(sim);
+    const auto c = commands.New();
     if (c.empty()) return false;
     EXPECT_EQ(c, std::vector<std::string>{"AT+"});  // ERROR: no IMEI query follows
     return true;
@@ -109,7 +110,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   // The AT console page: a typed command, then an empty one.
   Open(wb, L"opt_ModuleInfo_Config", 101);
   wb.Do("type", [&] {
-    EXPECT_TRUE(SimCommands(sim).empty());  // the diagnostic switch sent nothing
+    EXPECT_TRUE(commands.New().empty());  // the diagnostic switch sent nothing
     wb.Find(L"1_1_ATRequest_edit")->SetText(L"AT+CGMM?");
   });
   wb.Then("send", [&] { return wb.Click(L"1_1_ATSend_button"); });
@@ -126,7 +127,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     EXPECT_EQ(wb.Text(L"1_1_ATResponse_edit"), Framed(L"+CGMM: \"KT590\""));
     return Clock::now() > until;
   });
-  wb.Do("the module saw", [&] { EXPECT_EQ(SimCommands(sim), std::vector<std::string>{"AT+CGMM?"}); });
+  wb.Do("the module saw", [&] { EXPECT_EQ(commands.New(), std::vector<std::string>{"AT+CGMM?"}); });
 
   // Export and import: the shown values go to the file, each on one line;
   // the set commands come back from it into the edits and are sent.
@@ -151,7 +152,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     EXPECT_EQ(read(L"DEVICE", L"OK"), L"<none>");  // no stray lines
     WritePrivateProfileStringW(L"DEVICE", L"CurrentTimeSet", L"AT+CCLK=\"26/05/06,07:08:09+04\"", file.c_str());
     WritePrivateProfileStringW(L"DEVICE", L"WorkingModeSet", L"AT+CFUN=0", file.c_str());
-    SimCommands(sim);
+    commands.New();
   });
   wb.Then("device import", [&] { return wb.Click(L"1_4_Import_button"); });
   wb.Then("the set edits", [&] { return wb.Text(L"1_4_WorkingModeSet_edit") == L"AT+CFUN=0"; });
@@ -160,11 +161,46 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 0"));
   wb.Do("sent", [&] {
     EXPECT_EQ(wb.Text(L"1_4_CurrentTimeShow_Lable"), L"\"26/05/06,07:08:09+04\"");
-    EXPECT_EQ(SimCommands(sim),
+    EXPECT_EQ(commands.New(),
               (std::vector<std::string>{"AT+CCLK=\"26/05/06,07:08:09+04\"", "AT+CFUN=0", "AT+CFUN?"}));
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(180s);
+}
+
+// A working-mode command that the module answers with ERROR is not followed
+// by a fresh query; once the fault is off, the same command is.
+TEST(FieldPagesWorkbench, ARefusedWorkingModeIsNotQueriedAgain) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  CommandLog commands(sim);
+  if (sim.Order("fail at+cfun=* error") != "ok") GTEST_SKIP() << "this simulator has no fail order";
+  MakeProgramFolder(root.path());
+  Workbench wb;
+
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
+  Open(wb, L"opt_ModuleInfo_Device", 104);
+  WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 1"));
+  wb.Do("type", [&] {
+    commands.New();
+    wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=4");
+  });
+  wb.Then("set", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
+  wb.Then("the command", [&] { return !commands.New().empty(); }, 15s);
+  wb.Then("no query follows", [&] {
+    static const Clock::time_point until = Clock::now() + 500ms;
+    EXPECT_TRUE(commands.New().empty());
+    EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));
+    return Clock::now() > until;
+  });
+  wb.Do("the fault ends", [&] { EXPECT_EQ(sim.Order("fail at+cfun=* off"), "ok"); });
+  wb.Then("set again", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
+  WaitText(wb, L"1_4_WorkingModeShow_Lable", Framed(L"+CFUN: 4"));
+  wb.Do("check", [&] { EXPECT_EQ(commands.New(), (std::vector<std::string>{"AT+CFUN=4", "AT+CFUN?"})); });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
 }
 
 }  // namespace
