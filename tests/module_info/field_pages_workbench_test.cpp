@@ -66,12 +66,15 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=7");
   });
   wb.Then("a refused working mode", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
-  wb.Then("its reply", [&] { return !commands.New().empty(); }, 15s);
-  wb.Then("no query follows", [&] {
-    static const Clock::time_point until = Clock::now() + 500ms;
-    EXPECT_TRUE(commands.New().empty());
+  std::vector<std::string> afterRefused;
+  wb.Then("the module's answer, and no query follows", [&] {
+    static Clock::time_point until{};
+    for (auto& c : commands.New()) afterRefused.push_back(c);
+    if (afterRefused.empty()) return false;
+    if (until == Clock::time_point{}) until = Clock::now() + 500ms;
     return Clock::now() > until;
-  });
+  }, 15s);
+  wb.Do("check", [&] { EXPECT_EQ(afterRefused, std::vector<std::string>{"AT+CFUN=7"}); });
   wb.Do("switch away while a reply is on its way", [&] {
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=1");
     moduleInfoDevice::GetInstance()->SetWorkingMode();
@@ -188,12 +191,17 @@ TEST(FieldPagesWorkbench, ARefusedWorkingModeIsNotQueriedAgain) {
     wb.Find(L"1_4_WorkingModeSet_edit")->SetText(L"AT+CFUN=4");
   });
   wb.Then("set", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
-  wb.Then("the command", [&] { return !commands.New().empty(); }, 15s);
-  wb.Then("no query follows", [&] {
-    static const Clock::time_point until = Clock::now() + 500ms;
-    EXPECT_TRUE(commands.New().empty());
-    EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));
+  std::vector<std::string> sent;
+  wb.Then("the command, and no query follows", [&] {
+    static Clock::time_point until{};
+    for (auto& c : commands.New()) sent.push_back(c);
+    if (sent.empty()) return false;
+    if (until == Clock::time_point{}) until = Clock::now() + 500ms;
     return Clock::now() > until;
+  }, 15s);
+  wb.Do("check", [&] {
+    EXPECT_EQ(sent, std::vector<std::string>{"AT+CFUN=4"});
+    EXPECT_EQ(wb.Text(L"1_4_WorkingModeShow_Lable"), Framed(L"+CFUN: 1"));
   });
   wb.Do("the fault ends", [&] { EXPECT_EQ(sim.Order("fail at+cfun=* off"), "ok"); });
   wb.Then("set again", [&] { return wb.Click(L"1_4_WorkingModeSet_button"); });
