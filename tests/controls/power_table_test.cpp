@@ -225,6 +225,45 @@ TEST_F(PowerTableTest, HeaderTextsFollowTheHeaderIndex) {
   EXPECT_EQ(table->GetHeaderCell(L::kHS0)->GetText(), CDuiString(L"ANT_0"));
 }
 
+TEST_F(PowerTableTest, BarsScrolledIntoViewShowTheirRows) {
+  table->SetTableType(2);
+  std::vector<Row> rows;
+  for (int i = 0; i < 40; ++i) {
+    CStringW v;
+    v.Format(L"%d", 100 + i);
+    rows.push_back(MakeRow(L"LTE", L"Band1", {v, L"1", L"2", L"3"}));
+  }
+  table->SetRows(rows);
+  Relayout();
+  auto inView = [&](Bar* bar) {
+    RECT shown{};
+    return rect_ops::Intersect(&shown, bar->GetPos(), table->GetPos());
+  };
+  Bar* last = table->GetBar(39);
+  EXPECT_FALSE(inView(last));
+  table->EndDown();
+  Relayout();
+  ASSERT_TRUE(inView(last));
+  // Its parts are laid out inside it.
+  const RECT bar = last->GetPos(), edit = last->GetEdit(Bar::kValueV0, 1)->GetPos();
+  EXPECT_TRUE(edit.top >= bar.top && edit.bottom <= bar.bottom) << edit.top << " in " << bar.top;
+  EXPECT_EQ(edit.right - edit.left, 80 - 5 - 7);
+  EXPECT_EQ(last->GetEdit(Bar::kValueV0, 1)->GetText(), CDuiString(L"139"));
+  // New values reach the bars in view at once, and those out of view when
+  // they come back.
+  for (Row& row : rows) row.texts[Row::kV0_1] += L"0";
+  table->SetRows(rows);
+  Relayout();
+  EXPECT_EQ(last->GetEdit(Bar::kValueV0, 1)->GetText(), CDuiString(L"1390"));
+  table->HomeUp();
+  Relayout();
+  EXPECT_EQ(table->GetBar(0)->GetEdit(Bar::kValueV0, 1)->GetText(), CDuiString(L"1000"));
+  std::vector<Row> back;
+  table->GetRows(back);
+  ASSERT_EQ(back.size(), 40u);
+  EXPECT_EQ(back[20].texts[Row::kV0_1], CStringW(L"1200"));
+}
+
 TEST_F(PowerTableTest, SetAndResetHandTheEditedRowToThePage) {
   table->SetTableType(3);
   std::vector<Row> rows = {MakeRow(L"LTE", L"Band1", {L"20"}), MakeRow(L"LTE", L"Band3", {L"21"})};
