@@ -25,6 +25,12 @@ void CCst_ButtonUI::ClearHot() {
   Invalidate();
 }
 
+void CCst_ButtonUI::PressTogether() {
+  if (!IsEnabled()) return;
+  m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+  Invalidate();
+}
+
 void CCst_ButtonUI::ReleaseAndActivate() {
   if (!(m_uButtonState & UISTATE_CAPTURED)) return;
   m_uButtonState &= ~(UISTATE_CAPTURED | UISTATE_PUSHED);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/ComThread_Process.h"
-#include "orvessa/ControlStandIns.h"
+#include "controls/CCst_ComboUI.h"
 #include "orvessa/DuiFrameWnd.h"
 #include "orvessa/ListItems.h"
 #include "orvessa/ModuleTransports.h"

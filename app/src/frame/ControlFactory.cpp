@@ -4,6 +4,16 @@
 #include <string_view>
 
 #include "controls/CCst_ButtonUI.h"
+#include "controls/CCst_ComboUI.h"
+#include "controls/CCst_DrawerUI.h"
+#include "controls/CCst_HPopCardUI.h"
+#include "controls/CCst_H_CenterLayoutUI.h"
+#include "controls/CCst_LabelUI.h"
+#include "controls/CCst_OptionUI.h"
+#include "controls/CCst_Pic_CardUI.h"
+#include "controls/CCst_TabCoUI.h"
+#include "controls/CCst_VPopUI.h"
+#include "controls/CCst_V_CenterLayoutUI.h"
 #include "controls/CCst_V_H_AdjLayoutUI.h"
 #include "controls/QV_AT_Sender.h"
 #include "controls/QV_Chart.h"
@@ -17,7 +27,7 @@
 #include "controls/QV_SelectBar.h"
 #include "controls/QV_SelectPanel.h"
 #include "controls/QV_Signal_Intensity_Bar.h"
-#include "orvessa/ControlStandIns.h"
+#include "controls/UIControlEx.h"
 
 using namespace DuiLib;
 
@@ -37,30 +47,30 @@ CControlUI* Make() {
 
 struct TagEntry {
   const wchar_t* tag;
-  CControlUI* (*create)();  // null: built by a stand-in
+  CControlUI* (*create)();  // null: not built yet, the kit decides
 };
 
 // The first matching tag wins. "QV_Chart" is also registered with the kit's
 // factory as a plain control by the main window; the window asks this table
 // first, so the tag builds the chart.
 constexpr TagEntry kTags[] = {
-    {L"Cst_Drawer", nullptr},
+    {L"Cst_Drawer", &Make<CCst_DrawerUI>},
     {L"Cst_Button", &Make<CCst_ButtonUI>},
-    {L"Cst_Label", nullptr},
-    {L"Cst_H_CenterLayout", nullptr},
-    {L"Cst_V_CenterLayout", nullptr},
-    {L"Cst_HPopCard", nullptr},
-    {L"Cst_VPop", nullptr},
-    {L"Cst_TabCo", nullptr},
+    {L"Cst_Label", &Make<CCst_LabelUI>},
+    {L"Cst_H_CenterLayout", &Make<CCst_H_CenterLayoutUI>},
+    {L"Cst_V_CenterLayout", &Make<CCst_V_CenterLayoutUI>},
+    {L"Cst_HPopCard", &Make<CCst_HPopCardUI>},
+    {L"Cst_VPop", &Make<CCst_VPopUI>},
+    {L"Cst_TabCo", &Make<CCst_TabCoUI>},
     {L"Cst_V_H_AdjLayout", &Make<CCst_V_H_AdjLayoutUI>},
     {L"Cst_ValueEdit", nullptr},
     {L"Cst_Edit", nullptr},
     {L"Cst_ValAdjModual", nullptr},
     {L"Cst_TxVAM", nullptr},
     {L"Cst_H4V3CO", nullptr},
-    {L"ControlEx", nullptr},
-    {L"Cst_Pic_Card", nullptr},
-    {L"Cst_Option", nullptr},
+    {L"ControlEx", &Make<UIControlEx>},
+    {L"Cst_Pic_Card", &Make<CCst_Pic_CardUI>},
+    {L"Cst_Option", &Make<CCst_OptionUI>},
     {L"QV_Collocation_List", &Make<QV_Collocation_List>},
     {L"QV_Chart", &Make<QV_Chart>},
     {L"QV_Chart_Signal", &Make<QV_Chart_Signal>},
@@ -72,7 +82,7 @@ constexpr TagEntry kTags[] = {
     {L"QV_List", &Make<QV_List>},
     {L"QV_Signal_Intensity_Bar", &Make<QV_Signal_Intensity_Bar>},
     {L"QV_AT_Sender", &Make<QV_AT_Sender>},
-    {L"CCst_ComboUI", nullptr},
+    {L"CCst_ComboUI", &Make<CCst_ComboUI>},
     {L"QV_EditList_EX", &Make<QV_EditList_EX>},
 };
 
@@ -82,7 +92,7 @@ CControlUI* CreateWorkbenchControl(LPCTSTR tag) {
   if (!tag) return nullptr;
   for (const TagEntry& entry : kTags) {
     if (!SameTag(tag, entry.tag)) continue;
-    return entry.create ? entry.create() : CreateStandInControl(entry.tag);
+    return entry.create ? entry.create() : nullptr;
   }
   return nullptr;
 }

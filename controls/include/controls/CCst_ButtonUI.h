@@ -17,6 +17,8 @@ class CCst_ButtonUI : public AutoWidthEstimate<DuiLib::CButtonUI> {
   // Light or unlight the button as if the mouse were over it (enabled only).
   void SetHot();
   void ClearHot();
+  // Shows the button pushed and captured as if pressed (enabled only).
+  void PressTogether();
   // A captured button is released and clicked ("click"); otherwise nothing.
   void ReleaseAndActivate();
 };
