@@ -4,10 +4,16 @@
 // queue, which no worker empties here.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/AppLog.h"
 #include "app/ComThread_Process.h"
 #include "app/ToolConfigFile.h"
 #include "module_info/moduleInfoAuxiliary.h"
@@ -15,6 +21,7 @@
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoSIM.h"
 #include "support/host_root.h"
+#include "win32/host.h"
 
 namespace {
 
@@ -147,9 +154,17 @@ TEST_F(FieldPagesTest, AcceptedSetsQueryAgainAndRefusedOnesDoNot) {
       EXPECT_EQ(snap.fields[6].text.str(), L"\"25/01/02,03:04:05+00\"");
     }
   }
-  // A clock command without "=" shows the whole command as typed.
+  // A clock command without "=" shows the whole command as typed, and the
+  // text tools log that the separator is missing.
+  const std::filesystem::path folder = root.path() / "C" / "Orvessa";
+  std::filesystem::create_directories(folder);
+  ::setenv(win32::host::kProgramDirVariable, folder.c_str(), 1);
+  CAppLog::GetInstance()->EnableFile();
   device.OnATResponse(Reply(104, 8, L"AT+CCLK", kOk));
   EXPECT_EQ(Snapshot(device).fields[6].text.str(), L"AT+CCLK");
+  std::ifstream log(folder / "Orvessa.log");
+  const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logText.find("要解析的字符串[AT+CCLK],不包含分隔符[=],解析失败！"), std::string::npos) << logText;
   EXPECT_TRUE(TakeQueued(104).empty());  // a clock setting queues nothing
 }
 
