@@ -37,11 +37,11 @@ QV_EditList_EX::QV_EditList_EX()
   m_pHeaderLine1->SetFixedHeight(40);
   m_pHeaderLine2->SetFixedHeight(40);
   for (int i = 0; i < 4; ++i) {
-    m_pHeader1[i] = new CLabelUI;
+    m_pHeader1[i] = new CCst_LabelUI;
     m_pHeaderLine1->Add(m_pHeader1[i]);
   }
   for (int i = 0; i < kHCount; ++i) {
-    m_pHeader2[i] = new CLabelUI;
+    m_pHeader2[i] = new CCst_LabelUI;
     m_pHeaderLine2->Add(m_pHeader2[i]);
   }
 }
@@ -58,7 +58,7 @@ LPVOID QV_EditList_EX::GetInterface(LPCTSTR pstrName) {
 }
 
 void QV_EditList_EX::DoInit() {
-  auto style = [](CLabelUI* cell, const HeaderSpec& spec) {
+  auto style = [](CCst_LabelUI* cell, const HeaderSpec& spec) {
     cell->SetText(spec.text);
     if (spec.width > 0) cell->SetFixedWidth(spec.width);
     cell->SetAttribute(L"textcolor", L"#FFFFFFFF");
@@ -74,7 +74,7 @@ void QV_EditList_EX::DoInit() {
   EnableScrollBar(true, false);
 }
 
-CLabelUI* QV_EditList_EX::HeaderByIndex(int index) const {
+CCst_LabelUI* QV_EditList_EX::HeaderByIndex(int index) const {
   return index >= 0 && index < kHeaderTexts ? m_pHeader2[kByIndex[index]] : nullptr;
 }
 
@@ -129,7 +129,7 @@ void QV_EditList_EX::SetTableType(int type) {
       show({kHS0, kHS1, kHS2, kHS3}, false);
       if (g_bExtSarFirmware.load() != 0) {
         m_pHeaderLine1->SetVisible(true);
-        for (CLabelUI* cell : m_pHeader1) cell->SetVisible(true);
+        for (CCst_LabelUI* cell : m_pHeader1) cell->SetVisible(true);
         show({kHS0, kHS1, kHS2, kHS3}, true);
       }
       break;

@@ -2,7 +2,7 @@
 
 using namespace DuiLib;
 
-QV_List::QV_List() : m_pInner(new CCst_VerticalLayoutUI), m_pTitle(new CLabelUI) {
+QV_List::QV_List() : m_pInner(new CCst_VerticalLayoutUI), m_pTitle(new CCst_LabelUI) {
   Add(m_pInner);
   m_pInner->Add(m_pTitle);
 }

@@ -11,7 +11,7 @@ QV_SelectBar::QV_SelectBar()
       m_pToggleCell(new CCst_HorizontalLayoutUI),
       m_pGroupBox1(new CCst_HorizontalLayoutUI),
       m_pGroupBox2(new CCst_HorizontalLayoutUI),
-      m_pTitle(new CLabelUI),
+      m_pTitle(new CCst_LabelUI),
       m_pToggle(new CCst_Option_BKUI) {
   Add(m_pFrame);
   m_pFrame->Add(m_pTitleCell);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "controls/CCst_LabelUI.h"
 #include "controls/CCst_VerticalLayoutUI.h"
 #include "controls/QV_EditBar.h"
 #include "controls/QV_ListRow.h"
@@ -38,6 +39,6 @@ class QV_EditList : public CCst_VerticalLayoutUI {
 
  private:
   CCst_VerticalLayoutUI* m_pInner;
-  DuiLib::CLabelUI* m_pTitle;
+  CCst_LabelUI* m_pTitle;
   std::vector<QV_EditBar*> m_bars;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "controls/CCst_HorizontalLayoutUI.h"
+#include "controls/CCst_LabelUI.h"
 #include "controls/CCst_VerticalLayoutUI.h"
 #include "controls/QV_EditBar_EX.h"
 #include "controls/QV_EditListExRow.h"
@@ -48,18 +49,18 @@ class QV_EditList_EX : public CCst_VerticalLayoutUI {
 
   bool ForwardEvent(void* param);
 
-  DuiLib::CLabelUI* GetHeaderCell(HeaderCell cell) const { return m_pHeader2[cell]; }
+  CCst_LabelUI* GetHeaderCell(HeaderCell cell) const { return m_pHeader2[cell]; }
   CCst_HorizontalLayoutUI* GetHeaderLine1() const { return m_pHeaderLine1; }
   CCst_VerticalLayoutUI* GetInner() const { return m_pInner; }
 
  private:
-  DuiLib::CLabelUI* HeaderByIndex(int index) const;
+  CCst_LabelUI* HeaderByIndex(int index) const;
 
   int m_nTableType = 1;
   CCst_VerticalLayoutUI* m_pInner;
   CCst_HorizontalLayoutUI* m_pHeaderLine1;
   CCst_HorizontalLayoutUI* m_pHeaderLine2;
-  DuiLib::CLabelUI* m_pHeader1[4];
-  DuiLib::CLabelUI* m_pHeader2[kHCount];
+  CCst_LabelUI* m_pHeader1[4];
+  CCst_LabelUI* m_pHeader2[kHCount];
   std::vector<QV_EditBar_EX*> m_bars;
 };

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "controls/CCst_LabelUI.h"
 #include "controls/CCst_VerticalLayoutUI.h"
 #include "controls/QV_Bar.h"
 #include "controls/QV_ListRow.h"
@@ -32,6 +33,6 @@ class QV_List : public CCst_VerticalLayoutUI {
 
  private:
   CCst_VerticalLayoutUI* m_pInner;
-  DuiLib::CLabelUI* m_pTitle;
+  CCst_LabelUI* m_pTitle;
   std::vector<QV_Bar*> m_bars;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/CCst_HorizontalLayoutUI.h"
+#include "controls/CCst_LabelUI.h"
 #include "controls/CCst_Option_BKUI.h"
 #include "controls/QV_SelectPanelData.h"
 #include "mfc/cstring_array.h"
@@ -39,7 +40,7 @@ class QV_SelectBar : public CCst_HorizontalLayoutUI {
   bool ForwardEvent(void* param);
 
   CCst_Option_BKUI* GetToggle() const { return m_pToggle; }
-  DuiLib::CLabelUI* GetTitle() const { return m_pTitle; }
+  CCst_LabelUI* GetTitle() const { return m_pTitle; }
   CCst_HorizontalLayoutUI* GetGroupBox(int group) const { return group == 1 ? m_pGroupBox1 : m_pGroupBox2; }
 
  private:
@@ -52,7 +53,7 @@ class QV_SelectBar : public CCst_HorizontalLayoutUI {
   CCst_HorizontalLayoutUI* m_pToggleCell;
   CCst_HorizontalLayoutUI* m_pGroupBox1;
   CCst_HorizontalLayoutUI* m_pGroupBox2;
-  DuiLib::CLabelUI* m_pTitle;
+  CCst_LabelUI* m_pTitle;
   CCst_Option_BKUI* m_pToggle;
   std::vector<CCst_Option_BKUI*> m_group1;
   std::vector<CCst_Option_BKUI*> m_group2;
