@@ -1,40 +1,24 @@
-// Builds a skin of more than 2,000 controls, lays it out and paints it at
-// 1620 x 950 onto an image surface, and prints the time of each step.
+// Builds the workbench's skin with its own controls, as the main window does
+// at start, lays it out and paints it at 1620 x 950 onto an image surface,
+// and prints the time of each step.
 #include <cairo.h>
 
 #include <chrono>
 #include <cstdio>
-#include <string>
 
 #include "duilib/UIlib.h"
+#include "orvessa/ControlFactory.h"
 #include "win32/text.h"
 
 namespace {
 
-std::string MakeSkin(int columns, int rows) {
-  std::string xml =
-      "<Window size=\"1620,950\">"
-      "<Font id=\"5\" name=\"DejaVu Sans\" size=\"12\" default=\"true\"/>"
-      "<Font id=\"7\" name=\"DejaVu Sans\" size=\"12\" bold=\"true\"/>"
-      "<Default name=\"Button\" value=\"bkcolor=&quot;#FF333333&quot; textcolor=&quot;#FFFFFFFF&quot; font=&quot;7&quot;\"/>"
-      "<VerticalLayout bkcolor=\"#FF202020\" inset=\"4,4,4,4\">";
-  for (int r = 0; r < rows; ++r) {
-    xml += "<HorizontalLayout height=\"26\" childpadding=\"2\">";
-    for (int c = 0; c < columns; ++c) {
-      std::string id = std::to_string(r) + "_" + std::to_string(c);
-      xml += "<HorizontalLayout bkcolor=\"#FF2a2a2a\" bordersize=\"1\" bordercolor=\"#FF373737\">"
-             "<Label name=\"l" + id + "\" width=\"40\" text=\"R" + id + "\" textcolor=\"#FFAAAAAA\"/>"
-             "<Label text=\"value\" textcolor=\"#FFFFFFFF\" endellipsis=\"true\"/>"
-             "<Button width=\"30\" text=\"Set\"/>"
-             "<Edit width=\"30\" text=\"12\" bkcolor=\"#FF333333\"/>"
-             "<Option width=\"14\" bkcolor=\"#FF666666\" selectedbkcolor=\"#FF00A2E8\"/>"
-             "</HorizontalLayout>";
-    }
-    xml += "</HorizontalLayout>";
-  }
-  xml += "</VerticalLayout></Window>";
-  return xml;
-}
+#define SKIN_WIDEN2(x) L##x
+#define SKIN_WIDEN(x) SKIN_WIDEN2(x)
+
+// The workbench's own skin tags, built by the main window's control factory.
+struct WorkbenchControls : DuiLib::IDialogBuilderCallback {
+  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
+};
 
 int CountControls(DuiLib::CControlUI* c) {
   int n = 1;
@@ -50,12 +34,13 @@ int main() {
   using clock = std::chrono::steady_clock;
   auto ms = [](clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count() / 1000.0; };
   const int width = 1620, height = 950;
-  std::wstring skin = win32::Utf8ToWide(MakeSkin(10, 34));
+  DuiLib::CPaintManagerUI::SetResourcePath(SKIN_WIDEN(ORVESSA_SKIN_ROOT));
+  WorkbenchControls factory;
 
   DuiLib::CPaintManagerUI pm;
   auto t0 = clock::now();
   DuiLib::CDialogBuilder builder;
-  DuiLib::CControlUI* root = builder.Create(skin.c_str(), nullptr, nullptr, &pm);
+  DuiLib::CControlUI* root = builder.Create(L"//skin//xml//duilib.xml", nullptr, &factory, &pm);
   if (!root) {
     std::fprintf(stderr, "ui_first_paint: the skin did not build\n");
     return 1;

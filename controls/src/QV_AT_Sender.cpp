@@ -224,6 +224,9 @@ void QV_AT_Sender::SetEntry(int i, const CDuiString& command) {
   const bool shown = !command.IsEmpty();
   button->SetVisible(shown);
   button->SetInternVisible(shown);
+  // Showing a button inside a hidden panel changes no visibility the kit
+  // sees, so the column is laid out again here.
+  m_pHistoryColumn->NeedUpdate();
 }
 
 std::vector<std::wstring> QV_AT_Sender::History() const {
