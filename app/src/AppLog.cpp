@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "app/ProgramFolder.h"
 #include "win32/files.h"
 #include "win32/host.h"
-#include "win32/module.h"
 #include "win32/systime.h"
 #include "win32/text.h"
 #include "win32/types.h"
@@ -12,14 +12,6 @@
 namespace {
 
 constexpr const char* kLogName = "Orvessa.log";
-
-std::string ProgramFolder() {
-  char buffer[MAX_PATH * 4] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  std::string path(buffer, n < sizeof buffer ? n : 0);
-  const std::size_t cut = path.rfind('\\');
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 void WriteBanner(std::FILE* f) {
   const std::string rule(94, '-');
@@ -39,7 +31,7 @@ CAppLog* CAppLog::GetInstance() {
   return instance;
 }
 
-CAppLog::CAppLog() : path_(ProgramFolder() + kLogName) {}
+CAppLog::CAppLog() : path_(GetProgramFolderA() + kLogName) {}
 
 CAppLog::~CAppLog() {
   if (file_) std::fclose(file_);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "DeviceScan.h"
+#include "app/DeviceScan.h"
 #include "WorkerWait.h"
 #include "app/AppLog.h"
 #include "app/ComThread_Process.h"
 #include "app/ModuleDeviceIds.h"
 #include "app/ProcessRunner.h"
-#include "win32/module.h"
+#include "app/ProgramFolder.h"
 #include "win32/systime.h"
 
 namespace {
@@ -55,13 +55,7 @@ ModuleDevices ScanModule(bool gnssOnly) {
 
 // The service program ships beside the workbench; it is started from the
 // program folder by its full path, never looked up elsewhere.
-std::string ServiceProgramPath() {
-  char buffer[MAX_PATH * 4] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  std::string path(buffer, n < sizeof buffer ? n : 0);
-  const std::size_t cut = path.rfind('\\');
-  return (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + kServiceProgram;
-}
+std::string ServiceProgramPath() { return GetProgramFolderA() + kServiceProgram; }
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "DeviceScan.h"
+#include "app/DeviceScan.h"
 #include "app/AppLog.h"
 #include "app/ModuleDeviceIds.h"
 #include "win32/errors.h"

@@ -50,7 +50,7 @@ TEST(PageDataSlot, ShowsOnlyMarkedValuesOnce) {
 
 TEST(PageDataSlot, KindsStoreTheirOwnValue) {
   PageDataSlot number, list, second;
-  number.Bind(nullptr, nullptr, PageDataSlot::kNumberA2);
+  number.Bind(nullptr, nullptr, PageDataSlot::kNumberAAlternate);
   list.Bind(nullptr, nullptr, PageDataSlot::kTextList);
   second.Bind(nullptr, nullptr, PageDataSlot::kNumberB);
   const int seven = 7;

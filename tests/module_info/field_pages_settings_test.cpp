@@ -79,7 +79,7 @@ TEST(FieldPagesSettings, ImportExportAndThePathsOfPage101) {
     auto* snapshot = new AuxiliaryPageFields;
     snapshot->fields[0].text = L"not shown";
     snapshot->fields[1].text = L"not shown";
-    DispatchPageEvent(109, kPageEventPageShow, snapshot);  // frees it
+    CPageSwitchboard::GetInstance()->DispatchPageEvent(109, kPageEventPageShow, snapshot);  // frees it
     EXPECT_EQ(wb.Text(L"1_9_IMEI_encryptShow_Lable"), L"AT+GTIMEI=\"1234\"");
     EXPECT_EQ(wb.Text(L"1_9_SIM_LOCKShow_Lable"), L"");
   });

@@ -12,7 +12,6 @@
 
 namespace DuiLib {
 class CPaintManagerUI;
-class CProgressUI;
 struct TNotifyUI;
 }  // namespace DuiLib
 
@@ -34,18 +33,14 @@ class CFwSwitchMain : public CPageObject {
   void OnATResponse(CAtRequestItem item);
 
   // The page framework's reset on entering the page: no mode found, no
-  // current mode, no modes, progress 0.
+  // current mode, no modes.
   void ResetOnEnter();
-
-  int CurrentMode() const { return m_nCurrentMode; }
-  std::size_t CarrierModeCount() const { return m_mapCarrierModes.size(); }
 
  private:
   CFwSwitchMain() : CPageObject(301, L"FwSwitch_Main") {}
 
   int m_nCurrentMode = -1;
   std::map<int, CarrierModeRecord> m_mapCarrierModes;  // control index to mode
-  DuiLib::CProgressUI* m_pProgress = nullptr;          // the flash progress, bound with the page's controls
 };
 
 class CFwSwitchServiceFunction {

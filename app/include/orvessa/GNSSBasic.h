@@ -7,6 +7,13 @@
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/PageObject.h"
 
+// The "pageshow" payload of a GNSS page that has no payload handling of its
+// own: the base frees it through this type, so a page's payload type derives
+// from it.
+struct GNSSPagePayload {
+  virtual ~GNSSPagePayload() = default;
+};
+
 class GNSSBasic : public CPageObject, public Interface_UI, public Interface_TH, public Interface_Share {
  public:
   using CPageObject::CPageObject;
@@ -18,7 +25,8 @@ class GNSSBasic : public CPageObject, public Interface_UI, public Interface_TH, 
   void Notify(DuiLib::TNotifyUI&) override {}
   void Refresh() override {}
   void Clear() override {}
-  void Show_On_UI(void*) override {}
+  // `payload` is a GNSSPagePayload; it is freed.
+  void Show_On_UI(void* payload) override { delete static_cast<GNSSPagePayload*>(payload); }
   void OnATResponse(CAtRequestItem) override {}
   void PostPageShow() override {}
   void GetATResponseStruct(void*) override {}

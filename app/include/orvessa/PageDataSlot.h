@@ -5,6 +5,8 @@
 // controls.
 #pragma once
 
+#include <mutex>
+
 #include "mfc/cstring.h"
 #include "mfc/cstring_array.h"
 
@@ -19,7 +21,7 @@ class PageDataSlot {
   static constexpr int kNumberA = 2;
   static constexpr int kTextList = 3;
   static constexpr int kNumberB = 4;
-  static constexpr int kNumberA2 = 5;
+  static constexpr int kNumberAAlternate = 5;  // number A under a second kind code, shown the same way
 
   // An empty, unbound slot (pending 0, kind 0).
   PageDataSlot() = default;
@@ -77,6 +79,14 @@ void CopySlotsAndClearPending(PageDataSlot (&pageSlots)[N], PageDataSlotArray<N>
     payload.slots[i] = pageSlots[i];
     pageSlots[i].m_nPending = 0;
   }
+}
+
+// The same under the page's lock, which guards its slots between the result
+// pumps and the UI thread.
+template <int N>
+void CopySlotsAndClearPending(std::mutex& lock, PageDataSlot (&pageSlots)[N], PageDataSlotArray<N>& payload) {
+  std::lock_guard<std::mutex> guard(lock);
+  CopySlotsAndClearPending(pageSlots, payload);
 }
 
 // Fires every slot of the payload in order, then frees it; a null payload is

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
+#include "orvessa/PageDataSlot.h"
 #include "win32/types.h"
 
 namespace DuiLib {
@@ -38,6 +40,15 @@ class CPageObject {
   void SendPageShow(std::unique_ptr<Payload> payload, bool async) {
     if (!CanSend()) return;  // the payload goes with the unique_ptr
     Send(reinterpret_cast<LPARAM>(payload.release()), async);
+  }
+
+  // A copy of the page's slots, taken under its lock (their pending states
+  // cleared), sent as the page's "pageshow" payload.
+  template <int N>
+  void SendSlotsCopy(std::mutex& lock, PageDataSlot (&slots)[N], bool async) {
+    auto payload = std::make_unique<PageDataSlotArray<N>>();
+    CopySlotsAndClearPending(lock, slots, *payload);
+    SendPageShow(std::move(payload), async);
   }
 
   // Bound on the UI thread, read by the result pumps when they send.

@@ -16,6 +16,3 @@ class CPageSwitchboard : public IPageEventSink {
   static CPageSwitchboard* GetInstance();
   void DispatchPageEvent(int pageId, int kind, void* object) override;
 };
-
-// The switchboard's dispatch.
-void DispatchPageEvent(int pageId, int kind, void* object);

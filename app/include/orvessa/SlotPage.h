@@ -19,14 +19,10 @@ class CSlotPage : public CPageObject {
 
   // Copies every slot into a new payload, clears the pending states of the
   // page's slots and sends the payload asynchronously.
-  void SendSlotPayload() {
-    auto payload = std::make_unique<Payload>();
-    {
-      std::lock_guard<std::mutex> guard(m_slotLock);
-      CopySlotsAndClearPending(m_slots, *payload);
-    }
-    SendPageShow(std::move(payload), true);
-  }
+  void SendSlotPayload() { SendSlotsCopy(m_slotLock, m_slots, true); }
+  // Copies every slot into `out` and clears the pending states of the page's
+  // slots (the Interface_Share copy).
+  void CopySlots(Payload& out) { CopySlotsAndClearPending(m_slotLock, m_slots, out); }
 
  protected:
   // Guards the slots between the result pumps and the UI thread.

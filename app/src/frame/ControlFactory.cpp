@@ -1,6 +1,5 @@
 #include "orvessa/ControlFactory.h"
 
-#include <cwctype>
 #include <string_view>
 
 #include "controls/CCst_ButtonUI.h"
@@ -28,17 +27,11 @@
 #include "controls/QV_SelectPanel.h"
 #include "controls/QV_Signal_Intensity_Bar.h"
 #include "controls/UIControlEx.h"
+#include "orvessa/SkinTag.h"
 
 using namespace DuiLib;
 
 namespace {
-
-bool SameTag(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) return false;
-  return true;
-}
 
 template <class Control>
 CControlUI* Make() {

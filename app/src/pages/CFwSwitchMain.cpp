@@ -19,10 +19,6 @@ void CFwSwitchMain::ResetOnEnter() {
   g_bCurrentModeFound.store(false);
   m_nCurrentMode = -1;
   m_mapCarrierModes.clear();
-  if (m_pProgress) {
-    m_pProgress->SetValue(0);
-    m_pProgress->SetText(L"0");
-  }
 }
 
 void CFwSwitchServiceFunction::SendCarrierModeCommand(int controlIndex) {

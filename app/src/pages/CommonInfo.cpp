@@ -1,7 +1,6 @@
 #include "orvessa/CommonInfo.h"
 
 #include <cwchar>
-#include <memory>
 
 #include "app/ComThread_Process.h"
 #include "app/TextTools.h"
@@ -100,23 +99,14 @@ void CCommonInfo::Notify(DuiLib::TNotifyUI& msg) {
 void CCommonInfo::Show_On_UI(void* payload) { FireAndFree(static_cast<PageDataSlots22*>(payload)); }
 
 void CCommonInfo::GetATResponseStruct(void* payload) {
-  if (!payload) return;
-  auto* out = static_cast<PageDataSlots22*>(payload);
-  std::lock_guard<std::mutex> guard(m_slotLock);
-  CopySlotsAndClearPending(m_slots, *out);
+  if (payload) CopySlotsAndClearPending(m_slotLock, m_slots, *static_cast<PageDataSlots22*>(payload));
 }
 
-void CCommonInfo::PostPageShow() {
-  auto payload = std::make_unique<PageDataSlots22>();
-  GetATResponseStruct(payload.get());
-  SendPageShow(std::move(payload), true);
-}
+void CCommonInfo::PostPageShow() { SendSlotsCopy(m_slotLock, m_slots, true); }
 
 void CCommonInfo::QueryAll() {
   // What is still pending reaches the screen before the new queries go out.
-  auto payload = std::make_unique<PageDataSlots22>();
-  GetATResponseStruct(payload.get());
-  SendPageShow(std::move(payload), false);
+  SendSlotsCopy(m_slotLock, m_slots, false);
 
   static const struct {
     int index;

@@ -14,7 +14,7 @@ const void* PageDataSlot::ValueAddress() const {
     case kText:
       return &m_strText;
     case kNumberA:
-    case kNumberA2:
+    case kNumberAAlternate:
       return &m_nNumberA;
     case kTextList:
       return &m_arrTexts;
@@ -45,7 +45,7 @@ void PageDataSlot::SetValue(const void* value, bool mark) {
       pending = 1;
       break;
     case kNumberA:
-    case kNumberA2:
+    case kNumberAAlternate:
       m_nNumberA = *static_cast<const int*>(value);
       pending = 2;
       break;

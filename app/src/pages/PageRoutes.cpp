@@ -53,7 +53,7 @@ std::vector<Route>& Routes() {
 
 // A page with its own handler and a payload the dispatcher builds for it.
 template <class Page, class Base>
-Route Plain(Page* page, void (Base::*post)()) {
+Route HandlerAndPayload(Page* page, void (Base::*post)()) {
   return {page->PageId(), std::make_unique<RoutedPage>([page](const CAtRequestItem& item) { page->OnATResponse(item); },
                                                        [page, post] { (page->*post)(); })};
 }
@@ -80,18 +80,18 @@ void RegisterPageRoutes() {
   routes.push_back({config->PageId(),
                     std::make_unique<RoutedPage>([config](const CAtRequestItem& item) { config->StoreAtResponse(item); },
                                                  [config] { config->SendAtResponsePayload(); })});
-  routes.push_back(Plain(moduleInfoRAT::GetInstance(), &moduleInfoRAT::SendSlotPayload));
-  routes.push_back(Plain(moduleInfoDataCall::GetInstance(), &moduleInfoDataCall::SendFieldPayload));
-  routes.push_back(Plain(moduleInfoDevice::GetInstance(), &moduleInfoDevice::SendFieldPayload));
-  routes.push_back(Plain(moduleInfoBodySAR::GetInstance(), &moduleInfoBodySAR::SendSlotPayload));
-  routes.push_back(Plain(moduleInfoTunable::GetInstance(), &moduleInfoTunable::SendFieldPayload));
-  routes.push_back(Plain(moduleInfoThermal::GetInstance(), &moduleInfoThermal::SendSlotPayload));
-  routes.push_back(Plain(moduleInfoSIM::GetInstance(), &moduleInfoSIM::SendFieldPayload));
-  routes.push_back(Plain(moduleInfoAuxiliary::GetInstance(), &moduleInfoAuxiliary::SendFieldPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoRAT::GetInstance(), &moduleInfoRAT::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoDataCall::GetInstance(), &moduleInfoDataCall::SendFieldPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoDevice::GetInstance(), &moduleInfoDevice::SendFieldPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoBodySAR::GetInstance(), &moduleInfoBodySAR::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoTunable::GetInstance(), &moduleInfoTunable::SendFieldPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoThermal::GetInstance(), &moduleInfoThermal::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoSIM::GetInstance(), &moduleInfoSIM::SendFieldPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoAuxiliary::GetInstance(), &moduleInfoAuxiliary::SendFieldPayload));
   routes.push_back(WithInterfaces(moduleInfoOTA::GetInstance(), moduleInfoOTA::GetInstance()));
-  routes.push_back(Plain(moduleInfoTASAR::GetInstance(), &moduleInfoTASAR::SendSlotPayload));
-  routes.push_back(Plain(moduleInfoCustomizer::GetInstance(), &moduleInfoCustomizer::SendSlotPayload));
-  routes.push_back(Plain(moduleInfoThermal2::GetInstance(), &moduleInfoThermal2::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoTASAR::GetInstance(), &moduleInfoTASAR::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoCustomizer::GetInstance(), &moduleInfoCustomizer::SendSlotPayload));
+  routes.push_back(HandlerAndPayload(moduleInfoThermal2::GetInstance(), &moduleInfoThermal2::SendSlotPayload));
   routes.push_back(WithInterfaces(moduleInfoPCIOT_ESIM::GetInstance(), moduleInfoPCIOT_ESIM::GetInstance()));
   routes.push_back(WithInterfaces(CGNSSConfig::GetInstance(), CGNSSConfig::GetInstance()));
   routes.push_back(WithInterfaces(GNSSMap::GetInstance(), GNSSMap::GetInstance()));

@@ -357,7 +357,3 @@ void CPageSwitchboard::DispatchPageEvent(int pageId, int kind, void* object) {
       break;
   }
 }
-
-void DispatchPageEvent(int pageId, int kind, void* object) {
-  CPageSwitchboard::GetInstance()->DispatchPageEvent(pageId, kind, object);
-}

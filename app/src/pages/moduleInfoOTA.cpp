@@ -12,14 +12,8 @@ void moduleInfoOTA::Refresh() {}
 void moduleInfoOTA::Show_On_UI(void* payload) { FireAndFree(static_cast<PageDataSlots38*>(payload)); }
 void moduleInfoOTA::OnATResponse(CAtRequestItem) {}
 
-void moduleInfoOTA::PostPageShow() {
-  auto payload = std::make_unique<PageDataSlots38>();
-  GetATResponseStruct(payload.get());
-  SendPageShow(std::move(payload), true);
-}
+void moduleInfoOTA::PostPageShow() { SendSlotPayload(); }
 
 void moduleInfoOTA::GetATResponseStruct(void* payload) {
-  if (!payload) return;
-  std::lock_guard<std::mutex> guard(m_slotLock);
-  CopySlotsAndClearPending(m_slots, *static_cast<PageDataSlots38*>(payload));
+  if (payload) CopySlots(*static_cast<PageDataSlots38*>(payload));
 }

@@ -5,12 +5,19 @@
 #include <functional>
 
 #include "mfc/cstring.h"
+#include "win32/setupapi.h"
 
 namespace device_scan {
 
 struct Device {
   CStringW upperId;
   CStringW friendlyName;
+  // The "PortName" of the device's hardware key, upper-cased; empty when it
+  // has none. Only during the visit.
+  CStringW HardwarePortName() const;
+
+  HDEVINFO set = INVALID_HANDLE_VALUE;
+  SP_DEVINFO_DATA* info = nullptr;
 };
 
 enum class ScanResult { kDone, kStopped, kListFailed, kIdFailed };
