@@ -129,6 +129,31 @@ TEST_F(ServiceProgram, InstallsAnswersARequestAndIsRemoved) {
   EXPECT_EQ(states[states.size() - 2], static_cast<DWORD>(SERVICE_STOP_PENDING));
 }
 
+TEST_F(ServiceProgram, AShutdownIsHandledAndSigtermEndsTheService) {
+  sim::SimProcess module;
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(Eventually([&] { return Logs().find("StartMonitorThread all create OK") != std::string::npos; }));
+  ProgramRun r = RunProgram(KT590_HOST_TOOL, {"event", "session", "shutdown"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Eventually([&] { return Logs().find("HandlerPCRoutine CTRL_SHUTDOWN_EVENT") != std::string::npos; }));
+  EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));  // logging is off: nothing else
+
+  // The machine going down: the handlers run, then the process ends.
+  long long pid = 0;
+  std::istringstream in(ReadText(win32::services::RunFolder(L"PalvenorService") / "status"));
+  for (int i = 0; i < 8; ++i) in >> pid;
+  ASSERT_GT(pid, 0);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+  EXPECT_TRUE(Eventually([&] { return Status().dwCurrentState == SERVICE_STOPPED; }));
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("HandlerPCRoutine CTRL_SHUTDOWN_EVENT", logs.find("HandlerPCRoutine CTRL_SHUTDOWN_EVENT") + 1),
+            std::string::npos);
+  // Installed still: the manager can start it again, as at the next boot.
+  r = RunProgram(KT590_HOST_TOOL, {"service", "boot"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(Eventually([&] { return Status().dwCurrentState == SERVICE_RUNNING; }));
+}
+
 TEST_F(ServiceProgram, DebugPortSwitchesTheGnssTestPort) {
   sim::SimProcess module;
   ProgramRun r = Run({"debugport", "on", "0", "GNSSTEST", "Port"});

@@ -1,0 +1,138 @@
+// The service manager: its database in the host's registry, the start of a
+// service process that connects to its dispatcher, controls and status, and
+// the errors of each call.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/host_root.h"
+#include "win32/errors.h"
+#include "win32/registry.h"
+#include "win32/service.h"
+#include "win32/text.h"
+
+namespace {
+
+class ServiceManager : public ::testing::Test {
+ protected:
+  void SetUp() override { manager_ = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS); }
+  void TearDown() override {
+    if (SC_HANDLE s = OpenServiceW(manager_, L"TestService", SERVICE_ALL_ACCESS)) {
+      SERVICE_STATUS st{};
+      ControlService(s, SERVICE_CONTROL_STOP, &st);
+      WaitFor(s, SERVICE_STOPPED);
+      DeleteService(s);
+      CloseServiceHandle(s);
+    }
+    CloseServiceHandle(manager_);
+  }
+  SC_HANDLE Create(const std::wstring& binary) {
+    return CreateServiceW(manager_, L"TestService", L"Test Service", SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                          SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, binary.c_str(), nullptr, nullptr, nullptr, nullptr,
+                          nullptr);
+  }
+  static DWORD State(SC_HANDLE s) {
+    SERVICE_STATUS st{};
+    return QueryServiceStatus(s, &st) ? st.dwCurrentState : 0;
+  }
+  static bool WaitFor(SC_HANDLE s, DWORD state) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (State(s) != state && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return State(s) == state;
+  }
+  testing_support::ScopedHostRoot root_;
+  SC_HANDLE manager_ = nullptr;
+};
+
+TEST_F(ServiceManager, TheDatabaseKeepsWhatWasCreated) {
+  SC_HANDLE s = Create(L"\"" + win32::Utf8ToWide(TEST_SERVICE) + L"\"");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Create(L"other"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
+  static wchar_t text[] = L"What it does.";
+  SERVICE_DESCRIPTIONW d{text};
+  EXPECT_TRUE(ChangeServiceConfig2W(s, SERVICE_CONFIG_DESCRIPTION, &d));
+  SC_ACTION actions[2] = {{SC_ACTION_RESTART, 5000}, {SC_ACTION_NONE, 120000}};
+  SERVICE_FAILURE_ACTIONSW f{86400, nullptr, nullptr, 2, actions};
+  EXPECT_TRUE(ChangeServiceConfig2W(s, SERVICE_CONFIG_FAILURE_ACTIONS, &f));
+  const wchar_t* key = L"SYSTEM\\CurrentControlSet\\Services\\TestService";
+  wchar_t buf[256] = {};
+  DWORD size = sizeof buf;
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key, L"Description", RRF_RT_ANY, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, L"What it does.");
+  size = sizeof buf;
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key, L"FailureActions", RRF_RT_ANY, nullptr, buf, &size), ERROR_SUCCESS);
+  EXPECT_STREQ(buf, L"restart 5000");
+  EXPECT_STREQ(buf + 13, L"none 120000");
+  DWORD start = 0;
+  size = sizeof start;
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key, L"Start", RRF_RT_ANY, nullptr, &start, &size), ERROR_SUCCESS);
+  EXPECT_EQ(start, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(win32::services::AutoStartServices(), std::vector<std::wstring>{L"TestService"});
+  EXPECT_TRUE(DeleteService(s));
+  EXPECT_FALSE(DeleteService(s));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  CloseServiceHandle(s);
+  EXPECT_EQ(OpenServiceW(manager_, L"TestService", SERVICE_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+}
+
+TEST_F(ServiceManager, EachCallFailsWithItsError) {
+  EXPECT_EQ(OpenServiceW(manager_, L"Nothing", SERVICE_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  const SERVICE_TABLE_ENTRYW table[] = {{const_cast<wchar_t*>(L"TestService"), nullptr}, {nullptr, nullptr}};
+  EXPECT_FALSE(StartServiceCtrlDispatcherW(table));
+  SC_HANDLE s = Create(L"\"C:\\Program Files\\Nowhere\\missing.exe\"");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  SERVICE_STATUS st{};
+  EXPECT_FALSE(ControlService(s, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_NOT_ACTIVE);
+  EXPECT_EQ(st.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+  SC_HANDLE readOnly = OpenServiceW(manager_, L"TestService", SERVICE_QUERY_STATUS);
+  EXPECT_FALSE(ControlService(readOnly, SERVICE_CONTROL_STOP, &st));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteService(readOnly));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseServiceHandle(readOnly);
+  DeleteService(s);
+  CloseServiceHandle(s);
+  // A program that ends without connecting to a dispatcher.
+  s = Create(L"/bin/true");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_REQUEST_TIMEOUT);
+  CloseServiceHandle(s);
+}
+
+TEST_F(ServiceManager, AServiceRunsUntilItIsStopped) {
+  SC_HANDLE s = Create(L"\"" + win32::Utf8ToWide(TEST_SERVICE) + L"\"");
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
+  EXPECT_FALSE(StartServiceW(s, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
+  SERVICE_STATUS st{};
+  EXPECT_FALSE(ControlService(s, SERVICE_CONTROL_PAUSE, &st));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_SERVICE_CONTROL);
+  // Deleted while it runs: it goes once it has stopped.
+  EXPECT_TRUE(DeleteService(s));
+  EXPECT_FALSE(DeleteService(s));
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
+  EXPECT_TRUE(ControlService(s, SERVICE_CONTROL_STOP, &st));
+  EXPECT_NE(st.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));  // the handler has run
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(OpenServiceW(manager_, L"TestService", SERVICE_QUERY_STATUS), nullptr);
+  std::ifstream log(win32::services::RunFolder(L"TestService") / "status.log");
+  std::stringstream all;
+  all << log.rdbuf();
+  EXPECT_EQ(all.str(), "2 0 2000\n2 1 1000\n4 0 1000\n3 1 1000\n3 2 1000\n1 0 1000\n");
+  CloseServiceHandle(s);
+}
+
+}  // namespace
