@@ -105,8 +105,10 @@ TEST_F(ServiceManager, EachCallFailsWithItsError) {
   // A program that ends without connecting to a dispatcher.
   s = Create(L"/bin/true");
   ASSERT_NE(s, nullptr);
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(StartServiceW(s, 0, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_SERVICE_REQUEST_TIMEOUT);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // not the whole 30 s
   CloseServiceHandle(s);
 }
 

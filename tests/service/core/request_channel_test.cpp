@@ -58,9 +58,10 @@ class RequestChannel : public ::testing::Test {
     const auto start = std::chrono::steady_clock::now();
     Set(L"ServiceParameter", L"PleaseRead", L"1");
     EXPECT_TRUE(Eventually([] { return ReadPleaseRead(ConfigIniPath().c_str()) == 0; }));
+    const auto taken = std::chrono::steady_clock::now() - start;
     // The reload and the wake-up follow the reset at once.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(taken);
   }
 
   testing_support::ScopedHostRoot root_;
