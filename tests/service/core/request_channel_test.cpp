@@ -53,25 +53,31 @@ class RequestChannel : public ::testing::Test {
   void Set(const wchar_t* section, const wchar_t* key, const wchar_t* value) {
     WritePrivateProfileStringW(section, key, value, ConfigIniPath().c_str());
   }
-  // Sends a request and waits until the service has taken it; the time it took.
-  std::chrono::milliseconds Request() {
-    const auto start = std::chrono::steady_clock::now();
+  // Sends a request and waits until the service has taken it; the time from
+  // `start`, the request's first write, to the reset of PleaseRead.
+  std::chrono::milliseconds Request(std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now()) {
+    // A marker value tells when the reload is done.
+    const int marker = ++requests_;
+    Set(L"Modembroadbandlog", L"EtlSize", std::to_wstring(marker).c_str());
     Set(L"ServiceParameter", L"PleaseRead", L"1");
     EXPECT_TRUE(Eventually([] { return ReadPleaseRead(ConfigIniPath().c_str()) == 0; }));
     const auto taken = std::chrono::steady_clock::now() - start;
-    // The reload and the wake-up follow the reset at once.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(Eventually([&] { return g_settings.EtlSize == marker; }));
+    // The workers are woken right after the reload.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     return std::chrono::duration_cast<std::chrono::milliseconds>(taken);
   }
 
   testing_support::ScopedHostRoot root_;
   std::atomic<int> flash_{0}, portConfig_{0}, trace_{0};
+  int requests_ = 0;
 };
 
 TEST_F(RequestChannel, ARequestWakesTheWorkersItNamesOnce) {
   Start();
+  const auto first = std::chrono::steady_clock::now();
   Set(L"Modemflash", L"StartFlash", L"1");
-  EXPECT_GE(Request(), std::chrono::milliseconds(200));  // the client's settle time
+  EXPECT_GE(Request(first), std::chrono::milliseconds(200));  // the client's settle time
   EXPECT_EQ(flash_, 1);
   EXPECT_EQ(portConfig_, 0);
   EXPECT_EQ(g_settings.StartFlash, 1);
