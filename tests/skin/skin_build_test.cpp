@@ -48,6 +48,7 @@ class StandIns : public IDialogBuilderCallback {
       return new CVerticalLayoutUI;
     if (CompareNoCase(tag, L"CCst_ComboUI") == 0) return new CComboUI;
     if (CompareNoCase(tag, L"Cst_Button") == 0) return new CButtonUI;
+    if (CompareNoCase(tag, L"Cst_Label") == 0) return new CLabelUI;
     return nullptr;
   }
 };
