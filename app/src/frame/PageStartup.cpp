@@ -15,7 +15,7 @@
 #include "orvessa/moduleInfoMetaRf.h"
 #include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
-#include "orvessa/moduleInfoRAT.h"
+#include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
 #include "orvessa/moduleInfoTASAR.h"
 #include "orvessa/moduleInfoThermal.h"

@@ -18,7 +18,7 @@
 #include "module_info/moduleInfoDevice.h"
 #include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
-#include "orvessa/moduleInfoRAT.h"
+#include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
 #include "orvessa/moduleInfoTASAR.h"
 #include "orvessa/moduleInfoThermal.h"
