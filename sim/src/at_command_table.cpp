@@ -6,6 +6,7 @@
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
+#include "sim/network_commands.h"
 
 namespace sim {
 
@@ -38,6 +39,7 @@ CommandTable BuildAtPortCommands() {
   RegisterIdentityCommands(table);
   RegisterGnssCommands(table);
   RegisterFieldCommands(table);
+  RegisterNetworkCommands(table);
   return table;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/at_engine.h"
 
+#include <optional>
+
 namespace sim {
 
 namespace {
@@ -49,7 +51,8 @@ void AtEngine::CompleteLine(std::vector<Output>& out) {
   const std::string_view command = Trim(line);
   if (command.empty()) return;  // an empty line gets no answer
   received_.emplace_back(command);
-  out.push_back({Output::kReply, Execute(command)});
+  std::string reply = Execute(command);
+  if (!reply.empty()) out.push_back({Output::kReply, std::move(reply)});
 }
 
 std::vector<std::string> AtEngine::TakeReceivedCommands() {
@@ -59,6 +62,12 @@ std::vector<std::string> AtEngine::TakeReceivedCommands() {
 }
 
 std::string AtEngine::Execute(std::string_view line) {
+  // A fault a test ordered for this command comes first; a muted command
+  // gets no answer at all.
+  if (const CommandFaults::Rule* fault = module_.commandFaults.Match(line)) {
+    const std::optional<AtResult> result = ApplyFault(*fault);
+    return result ? FormatReply(*result) : std::string();
+  }
   const ParsedCommand cmd = SplitCommand(line);
   const AtHandler* handler = table_.Find(cmd.name);
   if (!handler) return FormatReply(AtResult::Error());

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "mbim/mbim_orders.h"
+#include "sim/command_fault_orders.h"
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
 #include "win32/host.h"
@@ -30,6 +31,7 @@ Simulator::Simulator(const SimOptions& options)
                     std::make_unique<SimPort>(loop_, kGnssPortIdentity.name, gnssCommands_, state_)});
   RegisterOrders(orders_, *this);
   RegisterReplyHabitOrders(orders_, *this);
+  RegisterCommandFaultOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
 }
 

@@ -48,6 +48,7 @@ const std::vector<Setting>& Settings() {
       {"device_mode", Number(&ModuleState::deviceMode, -1000000, 1000000)},
       {"cfgelemver", Text(&ModuleState::cfgElemVersion)},
       {"custdataver", Text(&ModuleState::custDataVersion)},
+      {"network", &SetNetworkPreset},
   };
   return settings;
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "sim/field_state.h"
+#include "sim/command_faults.h"
+#include "sim/network_model.h"
 
 namespace sim {
 
@@ -23,6 +25,8 @@ struct ModuleState {
   std::string custDataVersion;  // AT+GTCUSTDATAVER
   bool gnssPower = false;       // AT+GTGPSPOWER
   FieldState fields;            // data call, clock, functionality, SIM
+  NetworkPreset network = NetworkPreset::kEndc;  // "set network"
+  CommandFaults commandFaults;  // "fail" and "answer"
 
   // A freshly powered module.
   static ModuleState Default();
