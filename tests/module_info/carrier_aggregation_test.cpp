@@ -102,6 +102,12 @@ TEST(CaInformationEdit, MergesATunerBlock) {
   UpdateCaInformationEdit(&edit, &two);
   EXPECT_EQ(edit.GetText().str(), L"L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5\r\nTuner 9\r\n");
 
+  // A line naming "NULL" is not a tuner block.
+  edit.SetText(L"L0\r\nTuner NULL\r\nL2\r\nL3\r\nL4\r\nL5\r\nL6\r\n");
+  two.SetAt(1, L"Tuner 3");
+  UpdateCaInformationEdit(&edit, &two);
+  EXPECT_EQ(edit.GetText().str(), L"L0\r\nTuner NULL\r\nL2\r\nL3\r\nL4\r\nL5\r\nTuner 3\r\nL6\r\n");
+
   // Fewer than seven lines, or more than two texts: nothing changes.
   edit.SetText(L"a\r\nb\r\n");
   UpdateCaInformationEdit(&edit, &two);

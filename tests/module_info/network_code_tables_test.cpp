@@ -13,7 +13,7 @@ TEST(NetworkCodeTables, BandNames) {
   } cases[] = {{L"103", L"B3"},  {L"100", L"B0"},  {L"399", L"B299"}, {L"578", L"N78"},  {L"5078", L"N78"},
                {L"1", L"1"},     {L"99", L"99"},   {L"0", L"NULL"},   {L"400", L"NULL"}, {L"600", L"NULL"},
                {L"4999", L"NULL"}, {L"6000", L"NULL"}, {L"abc", L"NULL"}, {L"", L"NULL"},  {L"-1", L"NULL"},
-               {L"10-1", L"NULL"}, {L" 103", L"B3"}, {L"99999999999", L"NULL"}};
+               {L"10-1", L"NULL"}, {L" 103", L"B3"}, {L"5999", L"N999"}, {L"99999999999", L"NULL"}};
   for (const auto& c : cases) EXPECT_EQ(BandCodeToName(c.code), c.name) << "code '" << CStringA(c.code).GetString() << "'";
 }
 

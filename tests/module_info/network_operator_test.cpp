@@ -113,4 +113,22 @@ TEST_F(NetworkOperator, AddressesShowInTheNextComposition) {
   EXPECT_TRUE(moduleInfoRAT::GetInstance()->Addresses().IsEmpty());
 }
 
+TEST_F(NetworkOperator, AddressPartRules) {
+  Feed(2, Reply({kContexts[2]}));
+  Feed(1, Reply({"+COPS: 0,0,\"X\",7"}));  // empties the addresses
+  Feed(12, Reply({"+CGPADDR: 1,\"2409:8900::1:2:3:4\",\"b\"", "+CGPADDR: 2,\"2409:8900::1:2:3:45\",\"c\"",
+                  "+CGPADDR: 3", "+CGPADDR: 4,\"10.0.0.1\""}));
+  EXPECT_EQ(moduleInfoRAT::GetInstance()->Addresses(),
+            L"IPv4          : \"2409:8900::1:2:3:4\"\r\nIPv6          : \"b\"\r\n"
+            L"IPv4          : \r\nIPv6          : \"2409:8900::1:2:3:45\"\r\n");
+  Feed(12, Reply({}, "ERROR"));
+  // No +CGDCONT reply in this query: the +COPS reply composes nothing and the
+  // addresses keep growing.
+  moduleInfoRAT::GetInstance()->QueryAll();
+  TakeQueued();
+  Feed(1, Reply({"+COPS: 0,0,\"X\",7"}));
+  EXPECT_EQ(Text(1), L"");
+  EXPECT_FALSE(moduleInfoRAT::GetInstance()->Addresses().IsEmpty());
+}
+
 }  // namespace

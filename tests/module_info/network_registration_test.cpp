@@ -67,6 +67,7 @@ TEST(NetworkRegistration, RegistrationStates) {
       {2, Reply({"+CGREG: 0,1"}), L"PS YES", L"YES"},
       {2, Reply({"+CGREG: 0,8"}), L"PS ", nullptr},
       {2, Reply({"+CGREG: 0,3"}), L"PS NO", L"NO"},
+      {2, Reply({"+CGREG: 0,9"}), L"PS YES", L"YES"},
       {2, Reply({"+CGREG: 2,7,\"1A2B\",\"0123ABC\",2"}), L"PS YES", L"YES"},
       {2, Reply({"+CGREG: 1"}), L"PS Unknown", L"NO"},
       {2, Reply({}, "ERROR"), L"PS ", nullptr},

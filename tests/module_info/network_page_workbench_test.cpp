@@ -1,0 +1,378 @@
+// The network page in the real workbench against the simulated module: what
+// entering it shows, the order of its queries, re-entry, the presets and
+// faults, auto refresh with its record file, the interval errors, the RAT
+// combos and the ping test. The page after its first refresh is kept as
+// network_page.png in the build folder.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../app/workbench_harness.h"
+#include "module_info/moduleInfoRAT.h"
+#include "sim/sim_process.h"
+#include "win32/message_box.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+std::vector<std::string> SimCommands(sim::SimProcess& sim) {
+  const std::string reply = sim.Order("log at");
+  std::vector<std::string> commands;
+  if (reply.rfind("ok", 0) != 0) return commands;
+  std::size_t at = reply.find('\t');
+  while (at != std::string::npos) {
+    const std::size_t next = reply.find('\t', at + 1);
+    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  return commands;
+}
+
+int CountCommands(const std::vector<std::string>& commands, const std::string& prefix) {
+  int n = 0;
+  for (const auto& c : commands)
+    if (c.rfind(prefix, 0) == 0) ++n;
+  return n;
+}
+
+std::vector<std::string> JournalLines() {
+  std::vector<std::string> lines;
+  std::ifstream in(win32::msgbox::JournalPath());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Enabled(Workbench& wb, const wchar_t* name) {
+  DuiLib::CControlUI* c = wb.Find(name);
+  return c && c->IsEnabled();
+}
+
+bool Checked(Workbench& wb, const wchar_t* name) {
+  DuiLib::CControlUI* c = wb.Find(name);
+  auto* option = c ? static_cast<DuiLib::COptionUI*>(c->GetInterface(DUI_CTR_OPTION)) : nullptr;
+  return option && option->IsSelected();
+}
+
+std::vector<std::wstring> ComboItems(Workbench& wb, const wchar_t* name) {
+  std::vector<std::wstring> items;
+  DuiLib::CControlUI* c = wb.Find(name);
+  auto* combo = c ? static_cast<DuiLib::CComboUI*>(c->GetInterface(DUI_CTR_COMBO)) : nullptr;
+  if (!combo) return items;
+  for (int i = 0; i < combo->GetCount(); ++i) items.push_back(combo->GetItemAt(i)->GetText().str());
+  return items;
+}
+
+void SelectCombo(Workbench& wb, const wchar_t* name, const wchar_t* text) {
+  DuiLib::CControlUI* c = wb.Find(name);
+  auto* combo = c ? static_cast<DuiLib::CComboUI*>(c->GetInterface(DUI_CTR_COMBO)) : nullptr;
+  ASSERT_NE(combo, nullptr);
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemAt(i)->GetText().str() == text) {
+      combo->SelectItem(i);  // raises "itemselect"
+      return;
+    }
+  ADD_FAILURE() << "no item " << CStringA(text).GetString();
+}
+
+// A run against a fresh simulator, connected and on the network page.
+struct NetworkRun {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess sim{[this] {
+    sim::SimProcess::Options options;
+    options.hostRoot = root.path();
+    return options;
+  }()};
+  std::filesystem::path programFolder = MakeProgramFolder(root.path());
+  Workbench wb;
+
+  void EnterPage() {
+    wb.Then("connected", [this] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+    wb.Then("the network page", [this] { return wb.Click(L"opt_ModuleInfo_RAT"); });
+    wb.Then("entered", [this] { return wb.frame().CurrentPageId() == 102; });
+  }
+  // Waits for the full query's last replies to be shown.
+  void WaitRefreshed(const char* name) {
+    wb.Then(name, [this] { return Enabled(wb, L"1_2_Refresh_button") && !wb.Text(L"1_2_RRC_StatusShow_Lable").empty(); },
+            10s);
+  }
+};
+
+const wchar_t kCells[] =
+    L"-----LTE Service Cell:\r\nPLMN     : 460+01\r\nTAC      : 5A1E\r\nCell ID  : 8F0B21C\r\nFrequency: 1300\r\n"
+    L"PCI      : 216\r\nBand     : B3\r\nBandwidth: 20 MHz\r\nSNR      : 17\r\n\r\n"
+    L"-----NR Service Cell:\r\nPLMN     : 460+01\r\nTAC      : 5A1E\r\nCell ID  : 1A2B3C4D5\r\nFrequency: 627264\r\n"
+    L"PCI      : 123\r\nBand     : N78\r\nBandwidth: 100 MHz\r\n\r\n"
+    L"-----UMTS Neighbor Cell:\r\nFrequency: 10713\r\nSNR      : -5\r\n----------------------\r\n\r\n"
+    L"-----LTE Neighbor Cell:\r\nFrequency: 1300\r\nPCI      : 301\r\n----------------------\r\n"
+    L"-----LTE Neighbor Cell:\r\nFrequency: 1300\r\nPCI      : 302\r\n----------------------\r\n\r\n"
+    L"-----NR Neighbor Cell:\r\nFrequency: 627264\r\nPCI      : 456\r\n----------------------\r\n\r\n";
+
+const wchar_t kCarrierAggregation[] =
+    L"------PCC------\r\nBand ---------> B3\r\nFrequency ----> 1300\r\nBandWidth ----> 20 MHz(DL)+20 MHz(UL)\r\n"
+    L"MIMO ---------> 2*2 (DL) + 1*1 (UL)\r\nModulation ---> 64QAM(DL)+16QAM(UL)\r\n"
+    L"------SCC1------\r\nCA Status ----> Configured and activated\r\nBand ---------> N78\r\n"
+    L"Frequency ----> 627264\r\nBandwidth ----> 100 MHz(DL)+100 MHz(UL)\r\nMIMO ---------> 4*4 (DL) + 1*1 (UL)\r\n"
+    L"Modulation ---> 256QAM(DL)+16QAM(UL)\r\n"
+    L"------SCC2------\r\nCA Status ----> Configured and deactivated\r\nBand ---------> B1\r\n"
+    L"Frequency ----> 100\r\nBandwidth ----> 15 MHz(DL)+N/A(UL)\r\nMIMO ---------> 2*2 (DL) + 1*1 (UL)\r\n"
+    L"Modulation ---> N/A(DL)+N/A(UL)\r\n";
+
+TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  std::size_t firstQuery = 0;
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("every slot", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_Register_StatusShow_Lable"), L"CS YES");
+    EXPECT_EQ(wb.Text(L"1_2_Register_StatusShow_Lable_2"), L"PS YES");
+    EXPECT_EQ(wb.Text(L"1_2_RRC_StatusShow_Lable"), L"Connected mode");
+    EXPECT_EQ(wb.Text(L"1_2_Signal_StrengthShow_Lable"),
+              L"rssi(NULL)  rscp(NULL)     rsrq-(-9.5 dBm)        rsrp-(-90 dBm)        ss_rsrq-(-30.5 dBm)  "
+              L"      ss_rsrp-(-90 dBm)        ss_sinr-(7.0 dBm)     ");
+    const wchar_t* values[] = {L"NULL", L"NULL", L"-9.5", L"-90", L"-30.5", L"-90", L"7.0"};
+    const wchar_t* labels[] = {L"1_2_Signal_RSSI_Val_LB",    L"1_2_Signal_RSCP_Val_LB",    L"1_2_Signal_RSRQ_Val_LB",
+                               L"1_2_Signal_RSRP_Val_LB",    L"1_2_Signal_SS_RSRQ_Val_LB", L"1_2_Signal_SS_RSRP_Val_LB",
+                               L"1_2_Signal_SS_SINR_Val_LB"};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(wb.Text(labels[i]), values[i]) << i;
+    // The RAT mode and PS state arrive after the signal reply of the first round.
+    EXPECT_EQ(wb.Text(L"1_2_SignalValue"), L"*G *dbm");
+    EXPECT_EQ(wb.Text(L"1_2_SignalValue_5G"), L"*G *dbm");
+    EXPECT_EQ(wb.Text(L"1_2_Register_network_information_edit"),
+              L"Mode          : Automatic\r\nFormat        : Long alphanumeric\r\nOperator      : Simnet\r\n"
+              L"ACT           : E-UTRA-NR\r\nIPType        : IPV6\r\nIMS registered: YES\r\nAPN           : ims\r\n");
+    EXPECT_EQ(wb.Text(L"1_2_Cell_information_edit"), kCells);
+    EXPECT_EQ(wb.Text(L"1_2_CA_information_edit"), kCarrierAggregation);
+    EXPECT_EQ(wb.Text(L"1_2_Standard_Locked_Band_edit"),
+              L"RAT ----------->  NR-RAN/LTE\r\nNR-RAN/LTE\r\nPreferred 1 --->  NR-RAN\r\nPreferred 2 --->  LTE\r\n"
+              L"Bands --------->  \r\nB1,B3,N41,N78");
+    EXPECT_EQ(ComboItems(wb, L"1_2_RAT_cmbo"),
+              (std::vector<std::wstring>{L"UMTS", L"LTE", L"LTE/UMTS", L"Automatic", L"NR-RAN", L"NR-RAN/WCDMA",
+                                         L"NR-RAN/LTE", L"NR-RAN/LTE/WCDMA"}));
+    EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
+    EXPECT_EQ(wb.Text(L"1_2_Refresh_Interval_ED"), L"10");
+    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/network_page.png";
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+  });
+  wb.Then("the antenna batch went out", [&] {
+    return CountCommands(SimCommands(run.sim), "at+gtantmipicfg=") == 32 && moduleInfoRAT::GetInstance()->TunerStoredCount() == 32 * 4 * 34;
+  }, 10s);
+  wb.Do("the order of the commands", [&] {
+    const auto commands = SimCommands(run.sim);
+    const auto it = std::find(commands.begin(), commands.end(), "at+cops?");
+    ASSERT_NE(it, commands.end());
+    firstQuery = static_cast<std::size_t>(it - commands.begin());
+    const std::vector<std::string> batch(it, it + std::min<std::ptrdiff_t>(16, commands.end() - it));
+    EXPECT_EQ(batch, (std::vector<std::string>{"at+cops?", "at+cesq", "at+cgdcont?", "AT+CIREG?", "at+cgcontrdp=0",
+                                               "at+cops?", "AT+EDMFAPP=6,4", "at+gtccinfo?", "at+cops?", "AT+CGMR?",
+                                               "at+gtcainfo?", "at+gtact=?", "at+gtact?", "at+creg?", "at+cgreg?",
+                                               "at+cscon?"}));
+    std::vector<std::string> followUps;
+    for (auto c = it + 16; c < commands.end(); ++c)
+      if (c->rfind("at+cgpaddr", 0) == 0 || c->rfind("at+gtantmipicfg", 0) == 0) followUps.push_back(*c);
+    ASSERT_EQ(followUps.size(), 34u);
+    EXPECT_EQ(followUps[0], "at+cgpaddr= 1");
+    EXPECT_EQ(followUps[1], "at+cgpaddr= 2");
+    EXPECT_EQ(followUps[2], "at+gtantmipicfg=0,0,0");
+    EXPECT_EQ(followUps[33], "at+gtantmipicfg=3,3,1");
+  });
+  // The registration poll runs every 3 s while the page is shown.
+  wb.Then("the registration poll", [&] {
+    const auto commands = SimCommands(run.sim);
+    return CountCommands(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(firstQuery),
+                                                  commands.end()),
+                         "at+cscon?") >= 2;
+  }, 5s);
+  std::size_t leftAt = 0;
+  wb.Then("another page", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
+  wb.Then("left", [&] {
+    if (wb.frame().CurrentPageId() != 104) return false;
+    leftAt = SimCommands(run.sim).size();
+    return true;
+  });
+  wb.Then("back on the network page after 4 s", [&, since = std::make_shared<Clock::time_point>()] {
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    if (Clock::now() - *since < 4s) return false;
+    const auto commands = SimCommands(run.sim);
+    EXPECT_EQ(CountCommands(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(leftAt),
+                                                     commands.end()),
+                            "at+cscon?"),
+              0);
+    return wb.Click(L"opt_ModuleInfo_RAT");
+  }, 6s);
+  wb.Then("re-entry sends the antenna batch again", [&] {
+    return CountCommands(SimCommands(run.sim), "at+gtantmipicfg=") == 64;
+  }, 10s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
+TEST(NetworkPageWorkbench, PresetsAndFaults) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  auto reenter = [&](const char* name, std::function<void()> before) {
+    wb.Do(std::string(name) + ": set up", before);
+    wb.Then(std::string(name) + ": away", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
+    wb.Then(std::string(name) + ": left", [&] { return wb.frame().CurrentPageId() == 104; });
+    wb.Then(std::string(name) + ": back", [&] { return wb.Click(L"opt_ModuleInfo_RAT"); });
+    wb.Then(std::string(name) + ": entered", [&] { return wb.frame().CurrentPageId() == 102; });
+    run.WaitRefreshed(name);
+  };
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  reenter("lte", [&] { ASSERT_EQ(run.sim.Order("set network lte"), "ok"); });
+  wb.Do("lte texts", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_Standard_Locked_Band_edit"),
+              L"RAT ----------->  LTE\r\nLTE\r\nPreferred 1 --->  LTE\r\nPreferred 2 --->  NR-RAN\r\n"
+              L"Bands --------->  \r\nB1,B3,B7");
+    EXPECT_NE(wb.Text(L"1_2_CA_information_edit").find(L"\r\n------SCC: NULL\r\n"), std::wstring::npos);
+    // The previous round's mode and PS state light the LTE bar now.
+    EXPECT_EQ(wb.Text(L"1_2_SignalValue"), L"4G -96dbm");
+    EXPECT_EQ(wb.Text(L"1_2_SignalValue_5G"), L"*G *dbm");
+    EXPECT_NE(wb.Text(L"1_2_Register_network_information_edit").find(L"ACT           : E-UTRAN\r\n"), std::wstring::npos);
+  });
+  reenter("umts", [&] { ASSERT_EQ(run.sim.Order("set network umts"), "ok"); });
+  wb.Do("umts texts", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_RRC_StatusShow_Lable"), L"Idle mode");
+    EXPECT_EQ(wb.Text(L"1_2_Register_StatusShow_Lable"), L"CS YES");
+    EXPECT_EQ(wb.Text(L"1_2_Cell_information_edit").find(L"-----UMTS Service Cell:\r\nPLMN     : 460+01\r\n"), 0u);
+    EXPECT_EQ(wb.Text(L"1_2_CA_information_edit").find(L"------PCC: \r\nBand ---------> NULL"), 0u);
+    EXPECT_NE(wb.Text(L"1_2_Register_network_information_edit").find(L"IMS registered: NO\r\nAPN           : \r\n"),
+              std::wstring::npos);
+  });
+  reenter("none", [&] { ASSERT_EQ(run.sim.Order("set network none"), "ok"); });
+  wb.Do("none texts", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_Register_StatusShow_Lable"), L"CS NO");
+    EXPECT_EQ(wb.Text(L"1_2_Register_StatusShow_Lable_2"), L"PS Unknown");
+    EXPECT_EQ(wb.Text(L"1_2_Cell_information_edit"), L"----Service Cell: NULL\r\n\r\n----Neighbor Cell: NULL\r\n\r\n");
+    // "+COPS: 0" leaves the registration edit as the query's reset left it.
+    EXPECT_EQ(wb.Text(L"1_2_Register_network_information_edit"), L"");
+    EXPECT_EQ(wb.Text(L"1_2_Signal_RSRP_Val_LB"), L"NULL");
+  });
+  reenter("carrier aggregation error, older firmware, an operator holding OK", [&] {
+    ASSERT_EQ(run.sim.Order("set network endc"), "ok");
+    ASSERT_EQ(run.sim.Order("fail at+gtcainfo? error"), "ok");
+    ASSERT_EQ(run.sim.Order("answer at+cops? +COPS: 0,0,\"OK Telecom OK\",7"), "ok");
+  });
+  wb.Do("the NULL blocks and the whole name", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_CA_information_edit"),
+              L"------PCC: \r\nBand ---------> NULL\r\nFrequency ----> NULL\r\nBandwidth ----> NULL\r\n"
+              L"MIMO ---------> NULL\r\nModulation ---> NULL\r\n\r\n------SCC: NULL\r\n");
+    EXPECT_NE(wb.Text(L"1_2_Register_network_information_edit").find(L"Operator      : OK Telecom OK\r\n"),
+              std::wstring::npos);
+    ASSERT_EQ(run.sim.Order("fail at+gtcainfo? off"), "ok");
+    ASSERT_EQ(run.sim.Order("set firmware 89590.1000.00.29.15.00"), "ok");
+  });
+  reenter("older firmware", [] {});
+  wb.Do("the older PCC layout", [&] {
+    EXPECT_EQ(wb.Text(L"1_2_CA_information_edit").find(L"------PCC------\r\nBand ---------> B3\r\nFrequency ----> 1300\r\n"
+                                                        L"BandWidth ----> 20 MHz(DL)+N/A(UL)\r\n"),
+              0u);
+    ASSERT_EQ(run.sim.Order("fail at+gtact? mute"), "ok");
+  });
+  wb.Then("away", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
+  wb.Then("left", [&] { return wb.frame().CurrentPageId() == 104; });
+  wb.Then("back", [&] { return wb.Click(L"opt_ModuleInfo_RAT"); });
+  wb.Then("a muted at+gtact? keeps both buttons off", [&] {
+    return CountCommands(SimCommands(run.sim), "at+cscon?") >= 1 && !wb.Text(L"1_2_RRC_StatusShow_Lable").empty() &&
+           CountCommands(SimCommands(run.sim), "at+gtact?") == 7;
+  }, 10s);
+  wb.Then("past its time-out", [&, since = std::make_shared<Clock::time_point>()] {
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    if (Clock::now() - *since < 3500ms) return false;
+    EXPECT_FALSE(Enabled(wb, L"1_2_Refresh_button"));
+    EXPECT_FALSE(Enabled(wb, L"1_2_Ping_button"));
+    return true;
+  }, 6s);
+  reenter("until re-entry", [&] { ASSERT_EQ(run.sim.Order("fail at+gtact? off"), "ok"); });
+  wb.Do("both back", [&] { EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button")); });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+}
+
+TEST(NetworkPageWorkbench, AutoRefreshIntervalsAndCombos) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  const std::filesystem::path records = run.programFolder / "RAT_Data_Record";
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("never switched on: no folder", [&] { EXPECT_FALSE(std::filesystem::exists(records)); });
+  const wchar_t* badIntervals[] = {L"abc", L"0", L"-5", L"", L"99999999999"};
+  for (int i = 0; i < static_cast<int>(std::size(badIntervals)); ++i) {
+    const wchar_t* interval = badIntervals[i];
+    wb.Do("interval", [&wb, interval] { wb.Find(L"1_2_Refresh_Interval_ED")->SetText(interval); });
+    wb.Then("switched on", [&] { return wb.Click(L"1_2_Auto_Refresh_button"); });
+    wb.Then("the box is cleared again", [&wb, i] {
+      return !Checked(wb, L"1_2_Auto_Refresh_button") && static_cast<int>(JournalLines().size()) == i + 1;
+    });
+    wb.Do("the message", [&] { EXPECT_NE(JournalLines().back().find("\tInterval time error!\tOK\t"), std::string::npos); });
+  }
+  wb.Do("no record file yet", [&] { EXPECT_FALSE(std::filesystem::exists(records)); });
+  wb.Do("1 s", [&] { wb.Find(L"1_2_Refresh_Interval_ED")->SetText(L" 1 "); });
+  wb.Then("switched on", [&] { return wb.Click(L"1_2_Auto_Refresh_button"); });
+  wb.Then("three reports recorded", [&] {
+    if (!std::filesystem::exists(records)) return false;
+    int blocks = 0;
+    for (const auto& f : std::filesystem::directory_iterator(records)) {
+      std::ifstream in(f.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      for (std::size_t at = text.str().find("Rat_Data_Record:"); at != std::string::npos;
+           at = text.str().find("Rat_Data_Record:", at + 1))
+        ++blocks;
+    }
+    return blocks >= 3;
+  }, 10s);
+  std::string recorded;
+  wb.Then("switched off", [&] {
+    EXPECT_FALSE(Enabled(wb, L"1_2_Refresh_Interval_ED"));
+    return wb.Click(L"1_2_Auto_Refresh_button");
+  });
+  wb.Then("the timer stops", [&, since = std::make_shared<Clock::time_point>()] {
+    const auto files = std::vector<std::filesystem::path>(std::filesystem::directory_iterator(records),
+                                                          std::filesystem::directory_iterator());
+    if (files.size() != 1) {
+      ADD_FAILURE() << files.size() << " record files";
+      return true;
+    }
+    std::ifstream in(files[0]);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (*since == Clock::time_point{}) {
+      *since = Clock::now();
+      recorded = text.str();
+    }
+    if (Clock::now() - *since < 2500ms) return false;
+    EXPECT_TRUE(Enabled(wb, L"1_2_Refresh_Interval_ED"));
+    EXPECT_EQ(text.str().size(), recorded.size()) << "appended after switching off";
+    EXPECT_EQ(files[0].filename().string().rfind("RAT_DATA_Record_", 0), 0u);
+    EXPECT_NE(recorded.find("Register bands:\r\n------PCC------\r\n"), std::string::npos);
+    EXPECT_NE(recorded.find("RRC States:Connected mode\r\n"), std::string::npos);
+    return true;
+  }, 5s);
+  wb.Do("RAT combo rules", [&] {
+    SelectCombo(wb, L"1_2_RAT_cmbo", L"Automatic");
+    EXPECT_TRUE(ComboItems(wb, L"1_2_ACT1_cmbo").empty());
+    EXPECT_FALSE(Enabled(wb, L"1_2_ACT1_cmbo"));
+    SelectCombo(wb, L"1_2_RAT_cmbo", L"LTE/UMTS");
+    EXPECT_EQ(ComboItems(wb, L"1_2_ACT1_cmbo"), (std::vector<std::wstring>{L"LTE", L"WCDMA"}));
+    EXPECT_TRUE(Enabled(wb, L"1_2_ACT1_cmbo"));
+    SelectCombo(wb, L"1_2_RAT_cmbo", L"NR-RAN/LTE/WCDMA");
+    EXPECT_EQ(ComboItems(wb, L"1_2_ACT1_cmbo"), (std::vector<std::wstring>{L"NR-RAN", L"WCDMA", L"LTE"}));
+    SelectCombo(wb, L"1_2_ACT1_cmbo", L"WCDMA");
+    EXPECT_EQ(ComboItems(wb, L"1_2_ACT2_cmbo"), (std::vector<std::wstring>{L"NR-RAN", L"LTE"}));
+    EXPECT_TRUE(Enabled(wb, L"1_2_ACT2_cmbo"));
+    SelectCombo(wb, L"1_2_RAT_cmbo", L"NR-RAN");
+    EXPECT_TRUE(ComboItems(wb, L"1_2_ACT1_cmbo").empty());
+    EXPECT_TRUE(ComboItems(wb, L"1_2_ACT2_cmbo").empty());
+    EXPECT_FALSE(Enabled(wb, L"1_2_ACT2_cmbo"));
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
+}  // namespace
