@@ -375,4 +375,65 @@ TEST(NetworkPageWorkbench, AutoRefreshIntervalsAndCombos) {
   wb.Run(60s);
 }
 
+TEST(NetworkPageWorkbench, PingTestHandsItsBoxToTheUiThread) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  const std::filesystem::path runs = run.programFolder / "runs.txt";
+  {
+    // A stand-in ping in the program folder: 127.0.0.1 answers after a
+    // while, other names are unknown.
+    const std::filesystem::path ping = run.programFolder / "ping";
+    std::ofstream(ping) << "#!/bin/sh\nPATH=/usr/bin:/bin\necho \"$1\" >> '" << runs.string()
+                        << "'\nif [ \"$1\" = 127.0.0.1 ]; then sleep 1.5; "
+                           "printf 'Reply from 127.0.0.1: bytes=32 time<1ms TTL=64\\r\\n'; exit 0; fi\n"
+                           "printf 'Ping request could not find host %s. Please check the name and try again.\\r\\n' \"$1\"\n"
+                           "exit 1\n";
+    std::filesystem::permissions(ping, std::filesystem::perms::owner_all);
+  }
+  const auto runCount = [&] {
+    std::ifstream in(runs);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("hosts", [&] { moduleInfoRAT::GetInstance()->SetPingHosts(L"127.0.0.1", L"backup.invalid"); });
+  wb.Then("Ping", [&] { return wb.Click(L"1_2_Ping_button"); });
+  wb.Then("the test runs", [&] { return runCount() == 1; });
+  wb.Do("Ping stays off", [&] {
+    EXPECT_FALSE(Enabled(wb, L"1_2_Ping_button"));
+    EXPECT_TRUE(moduleInfoRAT::GetInstance()->PingRunning());
+  });
+  wb.Then("a full query meanwhile", [&] { return wb.Click(L"1_2_Refresh_button"); });
+  wb.Then("its at+gtact? reply", [&] { return Enabled(wb, L"1_2_Refresh_button"); });
+  wb.Do("leaves Ping alone, and a second click starts nothing", [&] {
+    EXPECT_TRUE(moduleInfoRAT::GetInstance()->PingRunning());
+    EXPECT_FALSE(Enabled(wb, L"1_2_Ping_button"));
+    wb.pm().SendNotify(wb.Find(L"1_2_Ping_button"), DUI_MSGTYPE_CLICK);
+    EXPECT_TRUE(JournalLines().empty());
+  });
+  wb.Then("the box, then Ping", [&] {
+    if (JournalLines().empty()) return false;
+    EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
+    EXPECT_FALSE(moduleInfoRAT::GetInstance()->PingRunning());
+    EXPECT_EQ(JournalLines().back(), "Orvessa\tping 127.0.0.1 success !\tOK\tIDOK");
+    EXPECT_EQ(runCount(), 1);
+    return true;
+  }, 5s);
+  wb.Do("unknown hosts", [&] { moduleInfoRAT::GetInstance()->SetPingHosts(L"primary.invalid", L"backup.invalid"); });
+  wb.Then("Ping again", [&] { return wb.Click(L"1_2_Ping_button"); });
+  wb.Then("the failure names both hosts", [&] {
+    if (JournalLines().size() < 2) return false;
+    EXPECT_EQ(JournalLines().back(),
+              "Orvessa\tping primary.invalid and backup.invalid failed three times. Please check the network status "
+              "!\tOK\tIDOK");
+    EXPECT_EQ(runCount(), 7);
+    EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
+    return true;
+  }, 10s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
 }  // namespace
