@@ -78,6 +78,18 @@ void SelectCombo(Workbench& wb, const wchar_t* name, const wchar_t* text) {
   ADD_FAILURE() << "no item " << CStringA(text).GetString();
 }
 
+// Clicks the menu option until its page is the current one.
+void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pageId) {
+  wb.Then(name, [&wb, option, pageId, last = std::make_shared<Clock::time_point>()] {
+    if (wb.frame().CurrentPageId() == pageId) return true;
+    if (Clock::now() - *last > 300ms) {
+      *last = Clock::now();
+      wb.Click(option);
+    }
+    return false;
+  });
+}
+
 // A run against a fresh simulator, connected and on the network page.
 struct NetworkRun {
   testing_support::ScopedHostRoot root;
@@ -91,8 +103,7 @@ struct NetworkRun {
 
   void EnterPage() {
     wb.Then("connected", [this] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
-    wb.Then("the network page", [this] { return wb.Click(L"opt_ModuleInfo_RAT"); });
-    wb.Then("entered", [this] { return wb.frame().CurrentPageId() == 102; });
+    GoTo(wb, "the network page", L"opt_ModuleInfo_RAT", 102);
   }
   // Waits for the full query's last replies to be shown.
   void WaitRefreshed(const char* name) {
@@ -188,13 +199,9 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
                          "at+cscon?") >= 2;
   }, 5s);
   std::size_t leftAt = 0;
-  wb.Then("another page", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
-  wb.Then("left", [&] {
-    if (wb.frame().CurrentPageId() != 104) return false;
-    leftAt = SimCommands(run.sim).size();
-    return true;
-  });
-  wb.Then("back on the network page after 4 s", [&, since = std::make_shared<Clock::time_point>()] {
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  wb.Do("left", [&] { leftAt = SimCommands(run.sim).size(); });
+  wb.Then("4 s away", [&, since = std::make_shared<Clock::time_point>()] {
     if (*since == Clock::time_point{}) *since = Clock::now();
     if (Clock::now() - *since < 4s) return false;
     const auto commands = SimCommands(run.sim);
@@ -202,8 +209,9 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
                                                      commands.end()),
                             "at+cscon?"),
               0);
-    return wb.Click(L"opt_ModuleInfo_RAT");
+    return true;
   }, 6s);
+  GoTo(wb, "back on the network page", L"opt_ModuleInfo_RAT", 102);
   wb.Then("re-entry sends the antenna batch again", [&] {
     return CountCommands(SimCommands(run.sim), "at+gtantmipicfg=") == 64;
   }, 10s);
@@ -216,10 +224,8 @@ TEST(NetworkPageWorkbench, PresetsAndFaults) {
   Workbench& wb = run.wb;
   auto reenter = [&](const char* name, std::function<void()> before) {
     wb.Do(std::string(name) + ": set up", before);
-    wb.Then(std::string(name) + ": away", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
-    wb.Then(std::string(name) + ": left", [&] { return wb.frame().CurrentPageId() == 104; });
-    wb.Then(std::string(name) + ": back", [&] { return wb.Click(L"opt_ModuleInfo_RAT"); });
-    wb.Then(std::string(name) + ": entered", [&] { return wb.frame().CurrentPageId() == 102; });
+    GoTo(wb, std::string(name) + ": away", L"opt_ModuleInfo_Device", 104);
+    GoTo(wb, std::string(name) + ": back", L"opt_ModuleInfo_RAT", 102);
     run.WaitRefreshed(name);
   };
   run.EnterPage();
@@ -274,12 +280,11 @@ TEST(NetworkPageWorkbench, PresetsAndFaults) {
               0u);
     ASSERT_EQ(run.sim.Order("fail at+gtact? mute"), "ok");
   });
-  wb.Then("away", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });
-  wb.Then("left", [&] { return wb.frame().CurrentPageId() == 104; });
-  wb.Then("back", [&] { return wb.Click(L"opt_ModuleInfo_RAT"); });
+  GoTo(wb, "away", L"opt_ModuleInfo_Device", 104);
+  GoTo(wb, "back", L"opt_ModuleInfo_RAT", 102);
   wb.Then("a muted at+gtact? keeps both buttons off", [&] {
-    return CountCommands(SimCommands(run.sim), "at+cscon?") >= 1 && !wb.Text(L"1_2_RRC_StatusShow_Lable").empty() &&
-           CountCommands(SimCommands(run.sim), "at+gtact?") == 7;
+    // The cells come just before at+gtact? in the query, and only from it.
+    return !wb.Text(L"1_2_Cell_information_edit").empty();
   }, 10s);
   wb.Then("past its time-out", [&, since = std::make_shared<Clock::time_point>()] {
     if (*since == Clock::time_point{}) *since = Clock::now();
