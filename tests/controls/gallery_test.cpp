@@ -8,9 +8,11 @@
 
 #include "controls/CCst_ComboUI.h"
 #include "controls/CCst_DrawerUI.h"
+#include "controls/CCst_H4V3CO_UI.h"
 #include "controls/CCst_Option_BKUI.h"
 #include "controls/CCst_Pic_CardUI.h"
 #include "controls/CCst_TabCoUI.h"
+#include "controls/CCst_ValueEdit_UI.h"
 #include "controls/QV_AT_Sender.h"
 #include "list_window.h"
 
@@ -73,6 +75,15 @@ TEST_F(ControlsGallery, EveryControlIsPlacedAndDrawn) {
   auto* tab = Find<CCst_TabCoUI>(L"tab_set");
   EXPECT_EQ(at(Find<CControlUI>(L"P_1"), 20, 20), 0x2F3F2Fu);
   EXPECT_EQ(at(tab->PopCard()->Pop(2)->Label(), 3, 14), 0x2A2A2Au);
+  // The value edit's numeric edit between its grey buttons, the grid's
+  // seated children in its cells.
+  auto* valueEdit = Find<CCst_ValueEdit_UI>(L"g_valueedit");
+  valueEdit->SetValue(42);
+  EXPECT_EQ(at(valueEdit->Plus(), 2, 2), 0xAAAAAAu);
+  auto* grid = Find<CCst_H4V3CO_UI>(L"g_grid");
+  EXPECT_EQ(at(grid->GetCell(0, 0)->GetItemAt(0), 5, 5), 0x00A2E8u);
+  EXPECT_EQ(at(grid->GetCell(2, 1), 5, 5), 0x444444u);
+  EXPECT_FALSE(grid->GetCell(3, 0)->IsVisible());
   // The console's frame and its two history entries.
   EXPECT_EQ(at(console, 3, -3), 0x333333u);
   EXPECT_EQ(console->History(), (std::vector<std::wstring>{L"ATI9", L"AT+CGMM?"}));

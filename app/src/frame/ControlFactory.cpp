@@ -5,15 +5,20 @@
 #include "controls/CCst_ButtonUI.h"
 #include "controls/CCst_ComboUI.h"
 #include "controls/CCst_DrawerUI.h"
+#include "controls/CCst_Edit_UI.h"
+#include "controls/CCst_H4V3CO_UI.h"
 #include "controls/CCst_HPopCardUI.h"
 #include "controls/CCst_H_CenterLayoutUI.h"
 #include "controls/CCst_LabelUI.h"
 #include "controls/CCst_OptionUI.h"
 #include "controls/CCst_Pic_CardUI.h"
 #include "controls/CCst_TabCoUI.h"
+#include "controls/CCst_TxVAM_UI.h"
 #include "controls/CCst_VPopUI.h"
 #include "controls/CCst_V_CenterLayoutUI.h"
 #include "controls/CCst_V_H_AdjLayoutUI.h"
+#include "controls/CCst_ValAdjModual_UI.h"
+#include "controls/CCst_ValueEdit_UI.h"
 #include "controls/QV_AT_Sender.h"
 #include "controls/QV_Chart.h"
 #include "controls/QV_Chart_MultiLine.h"
@@ -56,11 +61,11 @@ constexpr TagEntry kTags[] = {
     {L"Cst_VPop", &Make<CCst_VPopUI>},
     {L"Cst_TabCo", &Make<CCst_TabCoUI>},
     {L"Cst_V_H_AdjLayout", &Make<CCst_V_H_AdjLayoutUI>},
-    {L"Cst_ValueEdit", nullptr},
-    {L"Cst_Edit", nullptr},
-    {L"Cst_ValAdjModual", nullptr},
-    {L"Cst_TxVAM", nullptr},
-    {L"Cst_H4V3CO", nullptr},
+    {L"Cst_ValueEdit", &Make<CCst_ValueEdit_UI>},
+    {L"Cst_Edit", &Make<CCst_Edit_UI>},
+    {L"Cst_ValAdjModual", &Make<CCst_ValAdjModual_UI>},
+    {L"Cst_TxVAM", &Make<CCst_TxVAM_UI>},
+    {L"Cst_H4V3CO", &Make<CCst_H4V3CO_UI>},
     {L"ControlEx", &Make<UIControlEx>},
     {L"Cst_Pic_Card", &Make<CCst_Pic_CardUI>},
     {L"Cst_Option", &Make<CCst_OptionUI>},
