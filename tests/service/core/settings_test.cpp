@@ -2,6 +2,7 @@
 // default and a value read from the file; text keys; a non-numeric value; the
 // restore of a damaged file from its backup and the backup's own rules.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,36 @@ TEST(InstallFolderPaths, TheBuiltInFolderDoublesTheBackslash) {
   EXPECT_EQ(ReadFlashResult(), 3);
   EXPECT_TRUE(PathExists(ConfigIniPath().c_str()));
   EXPECT_FALSE(PathExists(L"C:\\nowhere"));
+}
+
+TEST(InstallFolderPaths, TheProgramsFolderBecomesTheInstallFolder) {
+  testing_support::ScopedHostRoot root;
+  struct Case {
+    std::filesystem::path programDir;
+    std::wstring installDir;
+  };
+  const std::filesystem::path native = root.path() / "Native" / "MixedCase";
+  const Case cases[] = {
+      {root.path() / "C" / "Program Files" / "Arven" / "Palvenor", L"c:\\program files\\arven\\palvenor"},
+      {native, L""},  // the native path, its letter case kept
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(c.programDir);
+    ::setenv(win32::host::kProgramDirVariable, c.programDir.c_str(), 1);
+    InitInstallDir();
+    if (!c.installDir.empty()) {
+      EXPECT_EQ(InstallDir(), c.installDir);
+    } else {
+      EXPECT_EQ(win32::host::ToNative(InstallDir()), c.programDir.string());
+    }
+    std::filesystem::create_directories(win32::host::ToNative(ConfigFolderPath()));
+    WritePrivateProfileStringW(L"Modemflash", L"FlashResult", L"5", ConfigIniPath().c_str());
+    EXPECT_TRUE(std::filesystem::exists(c.programDir / "Config" / "config.ini")) << c.programDir;
+  }
+  ::unsetenv(win32::host::kProgramDirVariable);
+  const std::wstring builtIn = L"C:\\Program Files\\Arven\\Palvenor\\";
+  builtIn.copy(g_installDir, builtIn.size());
+  g_installDir[builtIn.size()] = 0;
 }
 
 }  // namespace
