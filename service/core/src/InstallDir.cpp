@@ -32,13 +32,8 @@ void InitInstallDir() {
   wchar_t file[260] = {};
   GetModuleFileNameW(nullptr, file, 260);
   std::wstring path = file;
-  std::wstring lower = path;
-  for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-  // A drive path of the host ignores letter case and is kept in lower case;
-  // a native path outside the host keeps its own.
-  const bool drivePath = path.size() > 2 && path[1] == L':';
-  if (drivePath) path = lower;
-  const auto cut = lower.find(L"\\palvenorservice.exe");
+  for (auto& c : path) c = static_cast<wchar_t>(std::towlower(c));
+  const auto cut = path.find(L"\\palvenorservice.exe");
   if (cut != std::wstring::npos) {
     path.erase(cut);
   } else if (const auto slash = path.rfind(L'\\'); slash != std::wstring::npos) {

@@ -263,7 +263,7 @@ TEST(InstallFolderPaths, TheProgramsFolderBecomesTheInstallFolder) {
   const std::filesystem::path native = root.path() / "Native" / "MixedCase";
   const Case cases[] = {
       {root.path() / "C" / "Program Files" / "Arven" / "Palvenor", L"c:\\program files\\arven\\palvenor"},
-      {native, L""},  // the native path, its letter case kept
+      {native, L""},  // a native path, found whatever its letter case
   };
   for (const auto& c : cases) {
     std::filesystem::create_directories(c.programDir);

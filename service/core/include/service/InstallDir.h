@@ -11,7 +11,8 @@ extern wchar_t g_installDir[260];
 // Copies the folder into the buffer (cut to size - 1 characters).
 void GetInstallDir(wchar_t* buffer, DWORD size);
 std::wstring InstallDir();
-// The program file's folder: its full path (in lower case on a host drive), cut before
+// The program file's folder: its full path in lower case (the host finds
+// names whatever their case), cut before
 // "\palvenorservice.exe", or at its last backslash when the file bears
 // another name (as it does on Linux, without ".exe").
 void InitInstallDir();
