@@ -141,6 +141,9 @@ TEST_F(ServiceLog, TwelveFilesStayTwelveAfterAnOpening) {
   int logs = 0;
   for (const auto& e : std::filesystem::directory_iterator(LogFolder())) logs += e.path().filename().string()[0] == '2';
   EXPECT_EQ(logs, 12);
+  // The new file is named by its opening time.
+  const std::string name = std::filesystem::path(win32::host::ToNative(std::wstring(g_serviceLogFile))).filename();
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d\.txt)"))) << name;
   EXPECT_FALSE(std::filesystem::exists(LogFolder() / "2019-05-10_00_00_00.txt"));
 }
 
