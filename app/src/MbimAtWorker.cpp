@@ -1,22 +1,68 @@
-// T5, the MBIM AT worker. The MBIM transport is not built into this program
-// yet: the worker waits for its stop flag.
+// T5, the MBIM AT worker: sends the main AT queue's items through the
+// module's AT device service while MBIM is the active transport, and asks the
+// device-mode service for the items that want the device mode.
+#include "app/AppMessages.h"
 #include "app/ComThread_Process.h"
+#include "app/MbnDeviceServiceClient.h"
+#include "win32/errors.h"
+#include "win32/sync.h"
 #include "win32/systime.h"
-
-namespace {
-
-constexpr DWORD kIdleWait = 300;
-
-}  // namespace
 
 DWORD WINAPI ComThread_Process::MbimAtWorker(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
   const std::shared_ptr<ThreadStopFlags> flags = self->StopFlags();  // held while the worker runs
   self->RunMbimAtWorker();
+  ReleaseDeviceService();
+  UninitMbnClient();
+  self->mainAtQueue_.Clear();
   self->ClearStopFlag(kMbimAtWorker);
   return 0;
 }
 
 void ComThread_Process::RunMbimAtWorker() {
-  while (!StopRequested(kMbimAtWorker)) Sleep(kIdleWait);
+  const std::atomic<int>* stopFlag = &stopFlags_->words[1 + kMbimAtWorker];
+  int failures = 0;
+  while (!StopRequested(kMbimAtWorker)) {
+    if (mbimIdle_.load()) {
+      WaitForSingleObject(mbimWake_, kMbimIdleWait);
+      continue;
+    }
+    CAtRequestItem item;
+    if (!mainAtQueue_.PopFront(item)) {
+      mainAtQueue_.WaitForItem(kMbimEmptyQueueWait);
+      continue;
+    }
+    if (GetAtService() != S_OK || !MbnClientHasInterface()) {
+      mainAtQueue_.Clear();
+      Sleep(kMbimNoServicePause);
+      continue;
+    }
+
+    bool ok = false;
+    if (item.m_strCommand.Find(L"####") >= 0) {
+      DeviceModeRecord mode;
+      if (GetDeviceMode_By_Arven_UUID(&mode, stopFlag) == S_OK) {
+        item.m_strResponse.Format(L"%d", mode.values[0]);
+        ok = true;
+      }
+    } else {
+      CStringW reply;
+      if (SendAtByDeviceService(item.m_strCommand, reply, stopFlag) == S_OK) {
+        item.m_strResponse = reply;
+        ok = true;
+      }
+    }
+
+    if (ok) {
+      failures = 0;
+      mbimResultQueue_.Push(item, 0);
+      continue;
+    }
+    if (StopRequested(kMbimAtWorker)) break;
+    if (++failures > kMaxSendFailures) {
+      DisconnectMbim();
+      failures = 0;
+      PostToOwner(kMbimAtWorker, UM_TRANSPORT_LOST, kTransportLostMbim);
+    }
+  }
 }

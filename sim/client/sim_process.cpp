@@ -130,6 +130,8 @@ void SimProcess::TakeLine(const std::string& line) {
     p.comNumber = std::atoi(w[2].c_str() + 3);
     p.path = w[3];
     ++p.generation;
+  } else if (w.size() == 2 && w[0] == "mbim") {
+    mbimPath_ = w[1];
   } else if (w.size() == 2 && w[0] == "host-root") {
     hostRoot_ = w[1];
   } else if (w.size() == 2 && w[0] == "control") {
@@ -143,6 +145,11 @@ void SimProcess::TakeLine(const std::string& line) {
 bool SimProcess::WaitFor(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
   std::unique_lock lock(mu_);
   return cv_.wait_for(lock, timeout, done);
+}
+
+std::string SimProcess::mbimPath() const {
+  std::lock_guard lock(mu_);
+  return mbimPath_;
 }
 
 SimPortInfo SimProcess::port(std::string_view name) const {

@@ -1,12 +1,14 @@
 #include "mbim_faults.h"
 
 #include "extension_services.h"
+#include "workbench_services.h"
 
 namespace sim {
 
 bool MbimFaults::KnownTarget(const std::string& t) {
   return t == "any" || t == "basic" || t == "attunnel" || t == "trace" || t == "usb" || t == "fwupdate" ||
-         t == "tools";
+         t == "tools" ||
+         t == "atservice" || t == "devmode";
 }
 
 std::string TargetOf(const mbim::Uuid& s) {
@@ -16,6 +18,8 @@ std::string TargetOf(const mbim::Uuid& s) {
   if (s == kUsbProfileService) return "usb";
   if (s == kFirmwareUpdateService) return "fwupdate";
   if (s == kToolsService) return "tools";
+  if (s == kAtDeviceService) return "atservice";
+  if (s == kDeviceModeService) return "devmode";
   return "other";
 }
 
@@ -33,6 +37,14 @@ MbimFaults::Decision MbimFaults::Decide(const mbim::Uuid& service) {
     if (!d.failStatus && f.failCount > 0) {
       --f.failCount;
       d.failStatus = f.failStatus;
+    }
+    if (!d.cutTo && f.cutCount > 0) {
+      --f.cutCount;
+      d.cutTo = static_cast<std::size_t>(f.cutBytes);
+    }
+    if (!d.wrongId && f.wrongIdCount > 0) {
+      --f.wrongIdCount;
+      d.wrongId = true;
     }
   }
   return d;

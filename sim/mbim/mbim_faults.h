@@ -1,8 +1,10 @@
 // Faults a test orders on the MBIM function's completions, per target:
-// "any", "basic" (basic connect), "attunnel", "trace", "usb", "fwupdate" or
-// "tools". A completion is delayed by the first matching delay, dropped
-// while a matching drop count lasts, or answered with a failure status while
-// a matching failure count lasts.
+// "any", "basic" (basic connect), "attunnel", "trace", "usb", "fwupdate",
+// "tools", "atservice" (the AT device service) or "devmode" (the device-mode
+// service). A completion is delayed by the first matching delay, dropped
+// while a matching drop count lasts, answered with a failure status while a
+// matching failure count lasts, has its data cut short while a cut lasts and
+// carries a wrong transaction id while a wrong-id count lasts.
 #pragma once
 
 #include <chrono>
@@ -20,6 +22,9 @@ struct MbimTargetFaults {
   int dropCount = 0;
   std::uint32_t failStatus = 0;
   int failCount = 0;
+  int cutBytes = 0;    // answers cut to this many bytes ...
+  int cutCount = 0;    // ... while this lasts
+  int wrongIdCount = 0;  // completions under an id the host never used
 };
 
 class MbimFaults {
@@ -32,6 +37,8 @@ class MbimFaults {
     bool drop = false;
     std::optional<std::uint32_t> failStatus;
     std::chrono::milliseconds delay{0};
+    std::optional<std::size_t> cutTo;
+    bool wrongId = false;
   };
   Decision Decide(const mbim::Uuid& service);
   void Clear() { targets_.clear(); }

@@ -22,10 +22,12 @@ std::string Hex(const mbim::Bytes& b) {
 
 std::wstring W(const std::string& s) { return win32::Utf8ToWide(s); }
 
+constexpr std::uint32_t kWrongIdOffset = 0x10000;
+
 }  // namespace
 
 MbimFunction::MbimFunction(AtResponder& at, const ModuleState& module, MbimModemState& state)
-    : module_(module), state_(state), extensions_(at, state) {}
+    : module_(module), state_(state), extensions_(at, state), workbench_(at, state) {}
 
 void MbimFunction::Reset() {
   opened_ = false;
@@ -67,14 +69,18 @@ std::vector<MbimFunction::Output> MbimFunction::Receive(const mbim::Message& m) 
     answer = BasicConnect(m.cid, m.commandType, m.info);
   else if (extensions_.Handles(m.service))
     answer = extensions_.Handle(m.service, m.cid, m.commandType, m.info);
+  else if (workbench_.Handles(m.service))
+    answer = workbench_.Handle(m.service, m.cid, m.commandType, m.info);
   else
     answer.status = mbim::kStatusNoDeviceSupport;
 
   const auto decision = faults_.Decide(m.service);
   if (decision.drop) return {};
   if (decision.failStatus) answer = {*decision.failStatus, {}};
-  return {{Message::CommandDone(m.transactionId, m.service, m.cid, answer.status, std::move(answer.info)),
-           decision.delay}};
+  if (decision.cutTo && answer.info.size() > *decision.cutTo) answer.info.resize(*decision.cutTo);
+  // A completion under a wrong id answers a transaction the host never began.
+  const std::uint32_t id = decision.wrongId ? m.transactionId + kWrongIdOffset : m.transactionId;
+  return {{Message::CommandDone(id, m.service, m.cid, answer.status, std::move(answer.info)), decision.delay}};
 }
 
 ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type, const mbim::Bytes& info) const {
@@ -150,6 +156,7 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
                               mbim::kCidRegisterState, mbim::kCidPacketService, mbim::kCidSignalState,
                               mbim::kCidConnect, mbim::kCidDeviceServices}});
       for (auto& e : ExtensionServices::Elements()) ds.services.push_back(std::move(e));
+      for (auto& e : workbench_.Elements()) ds.services.push_back(std::move(e));
       return {mbim::kStatusSuccess, mbim::EncodeDeviceServices(ds)};
     }
     default:

@@ -18,6 +18,7 @@
 #include "mbim_modem_state.h"
 #include "mbn/mbim_message.h"
 #include "sim/module_state.h"
+#include "workbench_services.h"
 
 namespace sim {
 
@@ -52,6 +53,7 @@ class MbimFunction {
   const ModuleState& module_;
   MbimModemState& state_;
   ExtensionServices extensions_;
+  WorkbenchServices workbench_;
   MbimFaults faults_;
   bool opened_ = false;
   std::uint32_t hostMaxTransfer_ = mbim::kMaxControlTransfer;

@@ -38,6 +38,10 @@ struct MbimModemState {
   std::uint32_t dualIpcCount = 0;
   long long clockOffsetSeconds = 0;   // modem clock minus host clock
   std::array<std::uint32_t, 16> traceLevels{};  // by TraceSetCmd
+
+  // The workbench's device services.
+  bool atServiceOffered = true;                  // the AT device service is there
+  std::array<std::uint32_t, 3> deviceMode{1, 0, 0};  // the device-mode answer
 };
 
 }  // namespace sim

@@ -78,6 +78,31 @@ std::string Run(MbimModule& m, const std::vector<std::string>& w) {
     t->failCount = n;
     return {};
   }
+  if (verb == "cut") {
+    int bytes = 0, n = 0;
+    if (w.size() != 4) return "usage: mbim cut <target> <bytes> <count>";
+    auto* t = target(1, error);
+    if (!t) return error;
+    if (!ParseInt(w[2], 0, 4096, bytes)) return "bytes take 0 to 4096";
+    if (!ParseInt(w[3], 0, 1000, n)) return "count takes 0 to 1000";
+    t->cutBytes = bytes;
+    t->cutCount = n;
+    return {};
+  }
+  if (verb == "wrongid") {
+    int n = 0;
+    if (w.size() != 3) return "usage: mbim wrongid <target> <count>";
+    auto* t = target(1, error);
+    if (!t) return error;
+    if (!ParseInt(w[2], 0, 1000, n)) return "count takes 0 to 1000";
+    t->wrongIdCount = n;
+    return {};
+  }
+  if (verb == "atservice") {
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "usage: mbim atservice <on|off>";
+    m.device().state().atServiceOffered = w[1] == "on";
+    return {};
+  }
   if (verb == "fragment") {
     int bytes = 0;
     if (w.size() != 2 || !ParseInt(w[1], 0, 4096, bytes) || (bytes != 0 && bytes < 64))

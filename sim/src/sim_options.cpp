@@ -5,16 +5,21 @@
 namespace sim {
 
 const char* const kSimUsage =
-    "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N]\n"
+    "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N] [--no-at-service]\n"
     "  --host-root DIR  host root to use (default: $KT590_HOST_ROOT, else a new temporary folder)\n"
     "  --at-com N       COM number of the AT port (default 7)\n"
-    "  --gnss-com N     COM number of the GNSS port (default 8)\n";
+    "  --gnss-com N     COM number of the GNSS port (default 8)\n"
+    "  --no-at-service  the MBIM function offers no AT device service\n";
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       options.help = true;
+      continue;
+    }
+    if (a == "--no-at-service") {
+      options.noAtService = true;
       continue;
     }
     if (a != "--host-root" && a != "--at-com" && a != "--gnss-com") {

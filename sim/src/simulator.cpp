@@ -33,6 +33,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterReplyHabitOrders(orders_, *this);
   RegisterCommandFaultOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
+  mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
 Simulator::~Simulator() { Shutdown(); }
@@ -61,6 +62,7 @@ bool Simulator::Start(std::string& error) {
     error = why;
     return false;
   }
+  Print("mbim " + mbim_.device().path());
   if (!control_.Listen(controlPath(), error)) return false;
   Print("control " + controlPath().string());
 

@@ -34,6 +34,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   ASSERT_EQ(sim.Order("set cfgelemver 5045.1000.00.08"), "ok");
   MakeProgramFolder(root.path());
@@ -46,9 +47,11 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
     auto* light = static_cast<DuiLib::COptionUI*>(wb.Find(L"0_1_Po_Light")->GetInterface(DUI_CTR_OPTION));
     EXPECT_TRUE(light->IsSelected());
     EXPECT_EQ(g_bModemConnected.load(), 1);
-    // Only the AT port qualifies for the list; the GNSS port does not.
+    // "MBIM" comes first; of the ports only the AT port qualifies, the GNSS
+    // port does not.
     auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
-    ASSERT_EQ(combo->GetCount(), 1);
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetItemAt(0)->GetText().str(), L"MBIM");
     EXPECT_EQ(combo->GetText().str(), L"KT590 AT Port (COM7)");
   });
   wb.Then("the identity of the module", [&] { return wb.Text(L"4_1_DEV_OTA_RHED") == L"00.01.0008"; }, 10s);
@@ -108,6 +111,7 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   MakeProgramFolder(root.path());
   Workbench wb;
@@ -134,10 +138,10 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
     ASSERT_TRUE(win32::devices::Save(table));
     EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
   });
-  wb.Then("both listed", [&] { return entries().size() == 2; });
+  wb.Then("both listed", [&] { return entries().size() == 3; });
   wb.Do("the shown entry at its new place", [&] {
-    EXPECT_EQ(entries(), (std::vector<std::wstring>{other, at}));
-    EXPECT_EQ(combo()->GetCurSel(), 1);
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other, at}));
+    EXPECT_EQ(combo()->GetCurSel(), 2);
     EXPECT_EQ(combo()->GetText().str(), at);
     EXPECT_EQ(wb.frame().ConnectedPort(), 7);  // no new connection
     // The shown entry's device goes away.
@@ -147,9 +151,9 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
     ASSERT_TRUE(win32::devices::Save(table));
     EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
   });
-  wb.Then("one listed", [&] { return entries().size() == 1; });
+  wb.Then("one listed", [&] { return entries().size() == 2; });
   wb.Do("none shown", [&] {
-    EXPECT_EQ(entries(), (std::vector<std::wstring>{other}));
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other}));
     EXPECT_EQ(combo()->GetCurSel(), -1);
     EXPECT_EQ(wb.frame().ConnectedPort(), 7);
     wb.Click(L"closebtn");

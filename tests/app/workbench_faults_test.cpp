@@ -38,6 +38,7 @@ TEST(Workbench, SplitRepliesSilenceAndALostPort) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   MakeProgramFolder(root.path());
   Workbench wb;
@@ -71,15 +72,15 @@ TEST(Workbench, SplitRepliesSilenceAndALostPort) {
     EXPECT_FALSE(LightOn(wb));
     EXPECT_EQ(g_bModemConnected.load(), 0);
     EXPECT_EQ(wb.frame().ConnectedPort(), -1);
-    EXPECT_EQ(Combo(wb)->GetCount(), 0);  // the list was rebuilt without the port
+    EXPECT_EQ(Combo(wb)->GetCount(), 1);  // the list was rebuilt without the port: "MBIM" alone
     ASSERT_EQ(sim.Order("restore at"), "ok");
   });
   wb.Then("the refresh button", [&] { return wb.Click(L"0_1_Refresh_BT"); });
-  wb.Then("the port is listed again", [&] { return Combo(wb)->GetCount() == 1; }, 6s);
+  wb.Then("the port is listed again", [&] { return Combo(wb)->GetCount() == 2; }, 6s);
   wb.Do("picking it after it went away again", [&] {
     EXPECT_EQ(wb.Text(L"0_1_Connect_BT"), L"Connect");  // refreshing never connects
     ASSERT_EQ(sim.Order("drop at"), "ok");
-    Combo(wb)->SelectItem(0);
+    Combo(wb)->SelectItem(1);
   });
   // The engine's message goes through the host dialog's message box.
   wb.Then("the user is told", [&] { return JournalHas("Open COM port failed!"); }, 6s);
@@ -89,10 +90,10 @@ TEST(Workbench, SplitRepliesSilenceAndALostPort) {
     ASSERT_EQ(sim.Order("restore at"), "ok");
   });
   wb.Then("the refresh button again", [&] { return wb.Click(L"0_1_Refresh_BT"); });
-  wb.Then("listed", [&] { return Combo(wb)->GetCount() == 1; }, 6s);
+  wb.Then("listed", [&] { return Combo(wb)->GetCount() == 2; }, 6s);
   wb.Do("picking it", [&] {
     Combo(wb)->SelectItem(-1);
-    Combo(wb)->SelectItem(0);
+    Combo(wb)->SelectItem(1);
   });
   wb.Then("connected again", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 6s);
   wb.Do("echo off first", [&] {

@@ -23,6 +23,7 @@ TEST(FieldPagesWorkbench, EachPageShowsTheModulesRepliesAndSetsAreConfirmed) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   CommandLog commands(sim);
   MakeProgramFolder(root.path());

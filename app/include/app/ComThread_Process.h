@@ -50,6 +50,10 @@ class ComThread_Process {
   // at most this many requests (the newest) until a transport starts, which
   // clears it.
   static constexpr std::size_t kIdleQueueCapacity = 32;
+  // Waits of the MBIM AT worker.
+  static constexpr DWORD kMbimIdleWait = 300;
+  static constexpr DWORD kMbimEmptyQueueWait = 50;
+  static constexpr DWORD kMbimNoServicePause = 100;
 
   // The engine, created on first use and kept until the process ends.
   static ComThread_Process* GetInstance();
@@ -83,6 +87,12 @@ class ComThread_Process {
   // Opens the AT port (0: the one whose friendly name holds "AT") for T1 and
   // makes COM the active transport.
   bool ConnectCom(int portNumber);
+
+  // Starts the MBIM client and makes MBIM the active transport: 1, or 0 when
+  // the module's AT device service cannot be reached.
+  int ConnectMbim();
+  // Makes MBIM idle and releases the MBIM client.
+  void DisconnectMbim();
 
   // Opens `port` for the thread `*threadId` and starts its reader: 1, or -1
   // after telling the user why not.

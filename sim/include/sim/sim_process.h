@@ -57,6 +57,9 @@ class SimProcess {
   // simulator never announced.
   SimPortInfo port(std::string_view name) const;
 
+  // The MBIM device's path as announced at start (empty if none was).
+  std::string mbimPath() const;
+
   // Sends one order and returns the reply line ("ok" or "error ..."); a
   // failure on this side gives "error client: ...". After a successful
   // "restore <port>" or "reboot" it also waits until the new port lines have
@@ -92,6 +95,7 @@ class SimProcess {
   std::vector<std::string> lines_;
   std::map<std::string, SimPortInfo> ports_;  // by upper-case name
   std::filesystem::path hostRoot_, controlPath_;
+  std::string mbimPath_;
   bool ready_ = false;
   bool eof_ = false;
 };
