@@ -57,6 +57,8 @@ struct FaultCase {
   std::chrono::milliseconds bound;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
 class EngineMbimFaultTest : public EngineMbimTest, public ::testing::WithParamInterface<FaultCase> {};
 
 // Each fault costs its command its reply, and only that one: the next

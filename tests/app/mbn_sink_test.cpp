@@ -33,6 +33,8 @@ struct SinkCase {
   std::string stored;
 };
 
+void PrintTo(const SinkCase& c, std::ostream* os) { *os << c.name; }
+
 class MbnSinkTest : public ::testing::TestWithParam<SinkCase> {};
 
 TEST_P(MbnSinkTest, CompletionReachesItsRecord) {

@@ -4,10 +4,13 @@
 // interpreter; here a stub that records what it was asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "mbim/extension_services.h"
 #include "mbim/mbim_function.h"
+#include "mbim/workbench_services.h"
+#include "mbn/mbim_basic_connect.h"
 #include "mbn/mbim_status.h"
 
 namespace {
@@ -156,6 +159,70 @@ TEST_F(MbimFunction, OrderedFaultsApplyToTheirTargetOnly) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].delay.count(), 250);
   EXPECT_EQ(function_.lastCommand(), "a289cc33-bcbb-8b4f-b6b0-133ec2aae6df 3 query -");
+}
+
+// The workbench's two services: the AT text with its zero, answered with
+// the reply and a zero; the device mode as three values; both listed, the AT
+// service only while the module offers it.
+TEST_F(MbimFunction, WorkbenchServicesAnswerAndAreListedWhileOffered) {
+  Open();
+  using sim::kAtDeviceService, sim::kDeviceModeService;
+  auto answer = [&](const mbim::Uuid& service, std::uint32_t cid, mbim::CommandType type, Bytes info) {
+    auto out = Send(Message::Command(++tid_, service, cid, type, std::move(info)));
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? Message{} : out[0].message;
+  };
+  const Bytes text = {'A', 'T', '\r', 0};
+  Message m = answer(kAtDeviceService, 1, mbim::kSet, text);
+  EXPECT_EQ(m.status, mbim::kStatusSuccess);
+  EXPECT_EQ(m.info, (Bytes{'\r', '\n', 'O', 'K', '\r', '\n', 0}));
+  EXPECT_EQ(at_.asked, "AT\r");
+  state_.deviceMode = {2, 5, 9};
+  m = answer(kDeviceModeService, 3, mbim::kQuery, {});
+  EXPECT_EQ(m.info, Words({2, 5, 9}));
+
+  const std::uint32_t bad = mbim::kStatusInvalidParameters, unsupported = mbim::kStatusNoDeviceSupport;
+  EXPECT_EQ(Status(kAtDeviceService, 1, mbim::kSet, {'A', 'T'}), bad);          // no zero
+  EXPECT_EQ(Status(kAtDeviceService, 1, mbim::kSet, {'A', 0, 'T', 0}), bad);    // bytes after it
+  EXPECT_EQ(Status(kAtDeviceService, 1, mbim::kSet, {0}), bad);                 // no text
+  EXPECT_EQ(Status(kAtDeviceService, 1, mbim::kQuery, text), unsupported);
+  EXPECT_EQ(Status(kDeviceModeService, 3, mbim::kQuery, Words({1})), bad);
+  EXPECT_EQ(Status(kDeviceModeService, 1, mbim::kQuery, {}), unsupported);
+
+  auto listed = [&] {
+    m = answer(mbim::kBasicConnect, mbim::kCidDeviceServices, mbim::kQuery, {});
+    auto list = mbim::DecodeDeviceServices(m.info);
+    std::vector<mbim::Uuid> ids;
+    if (list)
+      for (const auto& e : list->services) ids.push_back(e.service);
+    return ids;
+  };
+  auto has = [](const std::vector<mbim::Uuid>& ids, const mbim::Uuid& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  EXPECT_TRUE(has(listed(), kAtDeviceService));
+  EXPECT_TRUE(has(listed(), kDeviceModeService));
+  state_.atServiceOffered = false;
+  EXPECT_FALSE(has(listed(), kAtDeviceService));
+  EXPECT_TRUE(has(listed(), kDeviceModeService));
+  EXPECT_EQ(Status(kAtDeviceService, 1, mbim::kSet, text), unsupported);
+}
+
+// A cut answer keeps its first bytes; a wrong id answers a transaction the
+// host never began. Each lasts its count.
+TEST_F(MbimFunction, CutAndWrongIdFaultsLastTheirCount) {
+  Open();
+  function_.faults().For("devmode").cutBytes = 8;
+  function_.faults().For("devmode").cutCount = 1;
+  function_.faults().For("atservice").wrongIdCount = 1;
+  auto out = Send(Message::Command(++tid_, sim::kDeviceModeService, 3, mbim::kQuery, {}));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].message.info.size(), 8u);
+  out = Send(Message::Command(++tid_, sim::kDeviceModeService, 3, mbim::kQuery, {}));
+  EXPECT_EQ(out.at(0).message.info.size(), 12u);
+  out = Send(Message::Command(++tid_, sim::kAtDeviceService, 1, mbim::kSet, {'A', 'T', 0}));
+  EXPECT_NE(out.at(0).message.transactionId, tid_);
+  EXPECT_EQ(Status(sim::kAtDeviceService, 1, mbim::kSet, {'A', 'T', 0}), mbim::kStatusSuccess);
 }
 
 }  // namespace
