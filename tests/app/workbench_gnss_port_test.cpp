@@ -21,6 +21,7 @@ TEST(Workbench, ConsoleCommandsWithGpsGoToTheGnssPortWhoseLossKeepsTheConnection
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   MakeProgramFolder(root.path());
   Workbench wb;

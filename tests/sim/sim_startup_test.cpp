@@ -47,12 +47,14 @@ TEST(SimStartup, AnnouncesItselfAndListsTheModuleInTheDeviceTable) {
   sim::SimProcess simulator;
 
   const auto out = simulator.output();
-  ASSERT_EQ(out.size(), 5u);
+  ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[0], "host-root " + root.path().string());
   EXPECT_EQ(out[1], "port AT COM7 " + simulator.port("at").path);
   EXPECT_EQ(out[2], "port GNSS COM8 " + simulator.port("gnss").path);
-  EXPECT_EQ(out[3], "control " + (root.path() / "sim" / "control.sock").string());
-  EXPECT_EQ(out[4], "ready");
+  EXPECT_EQ(out[3], "mbim " + simulator.mbimPath());
+  EXPECT_TRUE(std::filesystem::exists(simulator.mbimPath()));
+  EXPECT_EQ(out[4], "control " + (root.path() / "sim" / "control.sock").string());
+  EXPECT_EQ(out[5], "ready");
   EXPECT_TRUE(std::filesystem::exists(simulator.port("at").path));
 
   const auto rows = win32::devices::Load().devices;
