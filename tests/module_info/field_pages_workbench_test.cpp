@@ -178,6 +178,7 @@ TEST(FieldPagesWorkbench, ARefusedWorkingModeIsNotQueriedAgain) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess::Options options;
   options.hostRoot = root.path();
+  options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   CommandLog commands(sim);
   if (sim.Order("fail at+cfun=* error") != "ok") GTEST_SKIP() << "this simulator has no fail order";

@@ -96,6 +96,7 @@ struct NetworkRun {
   sim::SimProcess sim{[this] {
     sim::SimProcess::Options options;
     options.hostRoot = root.path();
+    options.args = {"--no-at-service"};  // a module reached over its AT port
     return options;
   }()};
   std::filesystem::path programFolder = MakeProgramFolder(root.path());
