@@ -1,14 +1,21 @@
 #include "gnss/NmeaSentenceParser.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-enum TalkerKind { kOther = 0, kGps = 1, kGlonass = 2, kBeidou = 3 };
+enum TalkerKind {
+  kOther = NmeaSatelliteEntry::kOther,
+  kGps = NmeaSatelliteEntry::kGps,
+  kGlonass = NmeaSatelliteEntry::kGlonass,
+  kBeidou = NmeaSatelliteEntry::kBeidou,
+  kGalileo = NmeaSatelliteEntry::kGalileo,
+  kQzss = NmeaSatelliteEntry::kQzss,
+  kNavic = NmeaSatelliteEntry::kNavic,
+};
 
 // Double to int32 by truncation toward zero. Values that do not fit (a long
 // or absurd numeric field) read 0 instead of overflowing.
@@ -17,15 +24,39 @@ std::int32_t Truncate(double v) {
   return static_cast<std::int32_t>(v);
 }
 
+// Each system has its own stretch of the satellite table, so that satellites
+// of different systems with the same small number never share a slot. A
+// talker that names no system (GN and the like) uses the common numbering,
+// in which 1..64 are GPS and SBAS, 65..96 GLONASS and 201..264 BeiDou.
 int SlotFor(TalkerKind kind, std::int32_t prn) {
-  if (kind == kGlonass && prn >= 1 && prn <= 32) return prn + 64;
-  if (kind == kBeidou && prn >= 1 && prn <= 64) return prn + 200;
+  switch (kind) {
+    case kGps:
+      return (prn >= 1 && prn <= 64) ? prn : 0;
+    case kGlonass:
+      if (prn >= 1 && prn <= 32) return prn + 64;
+      return (prn >= 65 && prn <= 96) ? prn : 0;
+    case kBeidou:
+      if (prn >= 1 && prn <= 64) return prn + 200;
+      return (prn >= 201 && prn <= 264) ? prn : 0;
+    case kGalileo:
+      return (prn >= 1 && prn <= 36) ? prn + 100 : 0;
+    case kQzss:
+      if (prn >= 1 && prn <= 10) return prn + 140;
+      return (prn >= 193 && prn <= 202) ? prn - 52 : 0;
+    case kNavic:
+      return (prn >= 1 && prn <= 14) ? prn + 150 : 0;
+    case kOther:
+      break;
+  }
   return prn;
 }
 
 std::int32_t SystemOfSlot(int slot) {
   if (slot >= 1 && slot <= 64) return kGps;
   if (slot >= 65 && slot <= 96) return kGlonass;
+  if (slot >= 101 && slot <= 136) return kGalileo;
+  if (slot >= 141 && slot <= 150) return kQzss;
+  if (slot >= 151 && slot <= 164) return kNavic;
   if (slot >= 201 && slot <= 264) return kBeidou;
   return kOther;
 }
@@ -58,9 +89,8 @@ void NmeaSentenceParser::FeedByte(std::uint8_t byte) {
   }
   bool good = false;
   if (star >= 0 && star + 2 < length) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", sum);
-    good = line[star + 1] == digits[0] && line[star + 2] == digits[1];
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    good = line[star + 1] == kHex[sum >> 4] && line[star + 2] == kHex[sum & 0x0F];
   }
 
   if (good) {
@@ -86,7 +116,8 @@ void NmeaSentenceParser::FeedByte(std::uint8_t byte) {
     Dispatch();
   }
 
-  std::memset(line, 0, sizeof line);
+  // Only the write position goes back: every line is judged from index 0 up
+  // to the write position, so what a longer line left behind is never read.
   writePosition = 0;
 }
 
@@ -123,6 +154,10 @@ TalkerKind KindOf(const NmeaSentenceParser& p) {
   if (address.text[0] == 'G' && address.text[1] == 'P') return kGps;
   if (address.text[0] == 'G' && address.text[1] == 'L') return kGlonass;
   if (address.text[0] == 'B' && address.text[1] == 'D') return kBeidou;
+  if (address.text[0] == 'G' && address.text[1] == 'B') return kBeidou;
+  if (address.text[0] == 'G' && address.text[1] == 'A') return kGalileo;
+  if (address.text[0] == 'G' && address.text[1] == 'Q') return kQzss;
+  if (address.text[0] == 'G' && address.text[1] == 'I') return kNavic;
   return kOther;
 }
 
@@ -131,8 +166,34 @@ TalkerKind KindOf(const NmeaSentenceParser& p) {
 double NmeaSentenceParser::FieldToDouble(std::int32_t start, std::int32_t end) const {
   const int size = end - start;
   if (size <= 0 || size >= 16) return 0.0;
+  // The usual form, digits with an optional fraction, is read here: at most
+  // 15 digits fit a double exactly, and one division by an exact power of ten
+  // rounds as the full conversion does. Anything else (sign, blanks,
+  // exponent, stray characters) goes to the standard conversion.
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* text = line + start;
+  std::uint64_t mantissa = 0;
+  int decimals = -1;
+  bool plain = true;
+  for (int i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+      if (decimals >= 0) ++decimals;
+    } else if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else {
+      plain = false;
+      break;
+    }
+  }
+  if (plain && !(decimals == 0 && size == 1)) {
+    const double whole = static_cast<double>(mantissa);
+    return decimals > 0 ? whole / kPowers[decimals] : whole;
+  }
   char scratch[16];
-  std::memcpy(scratch, line + start, static_cast<std::size_t>(size));
+  std::memcpy(scratch, text, static_cast<std::size_t>(size));
   scratch[size] = '\0';
   return std::strtod(scratch, nullptr);
 }
@@ -152,10 +213,12 @@ void ReadTime(const NmeaSentenceParser& p, int n, NmeaFixRecord& fix) {
   fix.millisecond = Truncate((t - std::floor(t)) * 1000 + 0.5);
 }
 
-double ReadCoordinate(const NmeaSentenceParser& p, int n, char positive) {
+double ReadCoordinate(const NmeaSentenceParser& p, int n, char negative) {
   const double v = Value(p, n);
   const double degrees = std::trunc(std::floor(v) / 100);
-  const double sign = FieldOf(p, n + 1).first() == positive ? 1.0 : -1.0;
+  // Only the opposite hemisphere makes the value negative; an empty or
+  // unknown hemisphere leaves it unsigned.
+  const double sign = FieldOf(p, n + 1).first() == negative ? -1.0 : 1.0;
   return (degrees + (v - 100 * degrees) / 60) * sign;
 }
 
@@ -178,8 +241,8 @@ void NmeaSentenceParser::DecodeGga() {
   fix.fixValid = (quality >= '1' && quality <= '6') ? 1 : 0;
   if (!fix.fixValid) return;
   ReadTime(*this, 1, fix);
-  fix.latitude = ReadCoordinate(*this, 2, 'N');
-  fix.longitude = ReadCoordinate(*this, 4, 'E');
+  fix.latitude = ReadCoordinate(*this, 2, 'S');
+  fix.longitude = ReadCoordinate(*this, 4, 'W');
   fix.satellitesUsed = DigitCount(FieldOf(*this, 7));
   fix.hdop = static_cast<float>(Value(*this, 8));
   fix.altitude = static_cast<float>(Value(*this, 9));
@@ -190,8 +253,8 @@ void NmeaSentenceParser::DecodeRmc() {
   fix.fixValid = (mode == 'A' || mode == 'D' || mode == 'E') ? 1 : 0;
   if (fix.fixValid) {
     ReadTime(*this, 1, fix);
-    fix.latitude = ReadCoordinate(*this, 3, 'N');
-    fix.longitude = ReadCoordinate(*this, 5, 'E');
+    fix.latitude = ReadCoordinate(*this, 3, 'S');
+    fix.longitude = ReadCoordinate(*this, 5, 'W');
     fix.speed = static_cast<float>(Value(*this, 7));
     fix.course = static_cast<float>(Value(*this, 8));
   }
@@ -208,7 +271,10 @@ void NmeaSentenceParser::DecodeGsa() {
   switch (FieldOf(*this, 18).first()) {
     case '1': kind = kGps; break;
     case '2': kind = kGlonass; break;
+    case '3': kind = kGalileo; break;
     case '4': kind = kBeidou; break;
+    case '5': kind = kQzss; break;
+    case '6': kind = kNavic; break;
     default: break;
   }
   for (int n = 3; n <= 14; ++n) {

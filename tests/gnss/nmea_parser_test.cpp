@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -97,7 +98,7 @@ TEST_F(Parser, SentenceTypeIsReadAfterAnyTalker) {
   SetUp();
   Feed(Sentence("PQGGA,101010,0100.000,N,00100.000,,1,3,1.0,1.0,M,,M,,"));
   EXPECT_EQ(fix().fixValid, 1);
-  EXPECT_LT(fix().longitude, 0.0);  // an empty hemisphere field counts as west
+  EXPECT_NEAR(fix().longitude, 1.0, 1e-9);  // an empty hemisphere leaves it unsigned
   SetUp();
   Feed(Sentence("GPVTG,1,2,3") + Sentence("GPZDA,1,2"));
   EXPECT_EQ(fix().fixValid, 0);
@@ -136,7 +137,9 @@ TEST_F(Parser, GsvSlotsFollowTheTalker) {
     int slot;
     int system;
   } cases[] = {
-      {"GL", 5, 69, 2}, {"GL", 70, 70, 2}, {"BD", 7, 207, 3}, {"GB", 7, 7, 1}, {"GP", 12, 12, 1}, {"GA", 120, 120, 0},
+      {"GL", 5, 69, 2},  {"GL", 70, 70, 2},  {"BD", 7, 207, 3},   {"GB", 7, 207, 3},
+      {"GP", 12, 12, 1}, {"GA", 5, 105, 4},  {"GQ", 3, 143, 5},   {"GQ", 195, 143, 5},
+      {"GI", 2, 152, 6}, {"GN", 12, 12, 1},  {"GN", 70, 70, 2},   {"GN", 210, 210, 3},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -148,6 +151,45 @@ TEST_F(Parser, GsvSlotsFollowTheTalker) {
     EXPECT_EQ(e.elevation, 45);
     EXPECT_EQ(e.azimuth, 180);
     EXPECT_EQ(e.snr, 0);  // empty SNR field
+  }
+}
+
+// A multi-constellation epoch: the same small number in four systems names
+// four satellites, and each system's GSA marks its own satellites used.
+TEST_F(Parser, SystemsKeepTheirOwnSlotsAndUsedFlags) {
+  Feed(Sentence("GPGSV,1,1,02,05,40,100,41,07,30,200,38"));
+  Feed(Sentence("GLGSV,1,1,01,05,20,110,33"));
+  Feed(Sentence("GAGSV,1,1,01,05,50,120,44"));
+  Feed(Sentence("GBGSV,1,1,02,05,60,130,45,07,10,140,20"));
+  Feed(Sentence("GNGSA,A,3,05,,,,,,,,,,,,1.5,0.8,1.2,1"));
+  Feed(Sentence("GNGSA,A,3,05,,,,,,,,,,,,1.5,0.8,1.2,3"));
+  Feed(Sentence("GNGSA,A,3,07,,,,,,,,,,,,1.5,0.8,1.2,4"));
+  Feed(Sentence("GLGSA,A,3,69,,,,,,,,,,,,1.5,0.8,1.2"));
+  struct Expect {
+    int slot, system, snr, used;
+  } expected[] = {{5, 1, 41, 1}, {7, 1, 38, 0}, {69, 2, 33, 1}, {105, 4, 44, 1}, {205, 3, 45, 0}, {207, 3, 20, 1}};
+  int inView = 0;
+  for (const auto& e : fix().satellites) inView += e.inView;
+  EXPECT_EQ(inView, 6);
+  for (const auto& e : expected) {
+    const auto& s = fix().satellites[e.slot];
+    EXPECT_EQ(s.inView, 1) << e.slot;
+    EXPECT_EQ(s.prn, e.slot == 7 || e.slot == 207 ? 7 : 5) << e.slot;
+    EXPECT_EQ(s.system, e.system) << e.slot;
+    EXPECT_EQ(s.snr, e.snr) << e.slot;
+    EXPECT_EQ(s.used, e.used) << e.slot;
+  }
+}
+
+TEST_F(Parser, NumbersReadAsTheStandardConversionReadsThem) {
+  const char* cases[] = {"0", "7", "4807.038", "01131.000", "0.9", ".5", "5.", "123456789012345",
+                         "1.000000000001", "-12.5", " 3.25", "1e2", "12x4", ".", "+0.1"};
+  for (const char* text : cases) {
+    SetUp();
+    const std::string body = std::string("GPGGA,") + text;
+    Feed(Sentence(body));
+    ASSERT_EQ(p_->fieldCount, 2) << text;
+    EXPECT_EQ(p_->FieldToDouble(p_->fields[1].start, p_->fields[1].end), std::strtod(text, nullptr)) << text;
   }
 }
 

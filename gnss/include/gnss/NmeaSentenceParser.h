@@ -9,7 +9,16 @@
 #include <cstdint>
 
 struct NmeaSatelliteEntry {
-  std::int32_t system;     // 0 other, 1 GPS, 2 GLONASS, 3 BeiDou
+  // Systems, as the satellite table's slots give them.
+  static constexpr std::int32_t kOther = 0;
+  static constexpr std::int32_t kGps = 1;
+  static constexpr std::int32_t kGlonass = 2;
+  static constexpr std::int32_t kBeidou = 3;
+  static constexpr std::int32_t kGalileo = 4;
+  static constexpr std::int32_t kQzss = 5;
+  static constexpr std::int32_t kNavic = 6;
+
+  std::int32_t system;     // one of the systems above
   std::int32_t prn;        // as the sentence gives it
   std::int32_t snr;        // dB-Hz, truncated
   std::int32_t elevation;  // degrees, truncated
@@ -29,8 +38,8 @@ struct NmeaFixRecord {
   std::int32_t second;
   std::int32_t millisecond;
   std::uint8_t fixValid;
-  double latitude;   // degrees, north positive
-  double longitude;  // degrees, east positive
+  double latitude;   // degrees, south negative
+  double longitude;  // degrees, west negative
   float altitude;
   float speed;       // the RMC speed over ground, unconverted
   float course;
@@ -40,8 +49,16 @@ struct NmeaFixRecord {
   std::int32_t satellitesUsed;    // -1 when the GGA field holds a non-digit
   std::int32_t satellitesListed;  // satellite groups taken from all GSV sentences
   std::int32_t groupPosition;     // groups taken from the current GSV sequence
-  // Indexed by slot: GPS and others by PRN, GLONASS 1..32 at PRN + 64, BeiDou
-  // 1..64 at PRN + 200. Slot 0 is never written.
+  // Indexed by slot; each system has its own slots, so that the same small
+  // number of two systems names two satellites:
+  //   GPS (GP) 1..64 as is; GLONASS (GL) 1..32 at PRN + 64, 65..96 as is;
+  //   Galileo (GA) 1..36 at PRN + 100; QZSS (GQ) 1..10 at PRN + 140 and
+  //   193..202 at PRN - 52; NavIC (GI) 1..14 at PRN + 150; BeiDou (BD, GB)
+  //   1..64 at PRN + 200, 201..264 as is.
+  // A talker that names no system (GN, or an unknown one) uses the common
+  // numbering: the slot is the PRN. A GSA system identifier picks the system
+  // as the talker would, so a satellite's used flag lands in the slot its
+  // GSV line filled. Slot 0 is never written.
   NmeaSatelliteEntry satellites[kSatelliteSlots];
 };
 
