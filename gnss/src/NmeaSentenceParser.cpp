@@ -67,25 +67,25 @@ bool SlotInRange(int slot) { return slot >= 1 && slot < NmeaFixRecord::kSatellit
 
 void NmeaSentenceParser::Reset() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
-void NmeaSentenceParser::FeedByte(std::uint8_t byte) {
-  if (byte == '$') writePosition = 0;
-  line[writePosition] = static_cast<char>(byte);
-  writePosition = (writePosition + 1) % kLineSize;
-  if (byte != '\n') return;
-
+void NmeaSentenceParser::EndLine() {
   const int length = writePosition;
   const int begin = (length > 0 && line[0] == '$') ? 1 : 0;
 
   // Checksum: XOR from the start up to the first '*', compared with the two
-  // upper-case hexadecimal digits after it.
-  int star = -1;
-  unsigned char sum = 0;
-  for (int i = begin; i < length; ++i) {
-    if (line[i] == '*') {
-      star = i;
-      break;
+  // upper-case hexadecimal digits after it. A line that wrapped overwrote its
+  // beginning, so its sum is taken again from what the buffer holds.
+  int star = starEnd - 1;
+  unsigned char sum = lineSum;
+  if (wrapped) {
+    star = -1;
+    sum = 0;
+    for (int i = begin; i < length; ++i) {
+      if (line[i] == '*') {
+        star = i;
+        break;
+      }
+      sum ^= static_cast<unsigned char>(line[i]);
     }
-    sum ^= static_cast<unsigned char>(line[i]);
   }
   bool good = false;
   if (star >= 0 && star + 2 < length) {
@@ -119,6 +119,9 @@ void NmeaSentenceParser::FeedByte(std::uint8_t byte) {
   // Only the write position goes back: every line is judged from index 0 up
   // to the write position, so what a longer line left behind is never read.
   writePosition = 0;
+  lineSum = 0;
+  starEnd = 0;
+  wrapped = 0;
 }
 
 namespace {

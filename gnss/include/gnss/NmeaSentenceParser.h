@@ -76,11 +76,36 @@ struct NmeaSentenceParser {
   std::int32_t fieldCount;
   FieldSlice fields[kMaxFields];
   NmeaFixRecord fix;
+  // Kept as the bytes arrive, so that a line's end need not walk it again:
+  // the XOR of the summed text so far, one past the first '*' (0 while none
+  // came), and 1 when the line wrapped past the buffer's end.
+  std::uint8_t lineSum;
+  std::int32_t starEnd;
+  std::uint8_t wrapped;
 
   // Clears every byte of the state.
   void Reset();
   // Consumes one byte; a '\n' judges and decodes the line before returning.
-  void FeedByte(std::uint8_t byte);
+  void FeedByte(std::uint8_t byte) {
+    if (byte == '$') {
+      // The sentence restarts; the '$' itself is not summed.
+      writePosition = 0;
+      lineSum = 0;
+      starEnd = 0;
+      wrapped = 0;
+    } else if (starEnd == 0) {
+      if (byte == '*') starEnd = writePosition + 1;
+      else lineSum ^= byte;
+    }
+    line[writePosition] = static_cast<char>(byte);
+    if (++writePosition == kLineSize) {
+      writePosition = 0;
+      wrapped = 1;
+    }
+    if (byte == '\n') EndLine();
+  }
+  // Judges and decodes the line that a '\n' ended, then starts the next.
+  void EndLine();
 
   // Internal steps, public for the decoders' own tests.
   void Dispatch();
