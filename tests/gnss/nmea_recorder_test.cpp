@@ -111,6 +111,8 @@ TEST(NmeaRecorder, StopEndsTheAppendsAndAnotherStartBeginsNewFiles) {
     r.Start(kProgram, later);
   }
   worker.join();
+  r.RecordChunk(chunk, parsed->fix);
+  EXPECT_TRUE(r.IsRecording());
   EXPECT_TRUE(std::filesystem::exists(win32::host::ToNative(second)));
 }
 
