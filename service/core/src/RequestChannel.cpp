@@ -83,7 +83,6 @@ void CreateRequestEvents() {
   if (!g_hPortConfigEvent) g_hPortConfigEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!g_hTraceEvent) g_hTraceEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   if (!g_hServiceStopEvent) g_hServiceStopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  ResetEvent(g_hServiceStopEvent);
 }
 
 void CloseRequestEvents() {

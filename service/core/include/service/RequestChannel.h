@@ -26,6 +26,7 @@ extern HANDLE g_hServiceStopEvent;
 std::wstring GetLogRoot();
 void SetLogRoot(const std::wstring& root);
 
+// Makes the events that do not exist yet.
 void CreateRequestEvents();
 void CloseRequestEvents();
 

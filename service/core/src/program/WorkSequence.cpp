@@ -111,6 +111,7 @@ void InitDeviceTable() {
 
 void StartMonitorThread() {
   CreateRequestEvents();
+  ResetEvent(g_hServiceStopEvent);  // a new run: its threads wait for a stop of their own
   const LPTHREAD_START_ROUTINE threads[] = {ParseConfigThread, MonitorFlashThread, MonitorPortConfigThread,
                                             MonitorTraceThread, ConfigGuardThread,  DiskSpaceThread};
   bool first = true;
