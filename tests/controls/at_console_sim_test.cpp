@@ -2,12 +2,13 @@
 // the panel opens from the caption, a command typed into it and sent with
 // Return reaches the AT port once (a typed letter appears once), a command
 // holding "gps" in any case goes to the GNSS port, and each reply is shown in
-// the console. The window with the console is kept as
-// at_console_window.png in the build folder.
+// the console; the drawers' buttons blink together at start. The window with
+// the console is kept as at_console_window.png in the build folder.
 #include <string>
 
 #include "app/PortDiscovery.h"
 #include "app/workbench_harness.h"
+#include "controls/CCst_DrawerUI.h"
 #include "controls/QV_AT_Sender.h"
 #include "sim/sim_process.h"
 
@@ -47,6 +48,14 @@ TEST(AtConsole, SendsTypedCommandsToTheRightPortAndShowsTheReplies) {
   QV_AT_Sender* console = nullptr;
   auto response = [&] { return console ? console->ResponseView()->GetText().str() : std::wstring(); };
 
+  // The drawers' buttons blink together at start.
+  wb.Then("the connection drawer lit", [&] {
+    auto* drawer = dynamic_cast<CCst_DrawerUI*>(wb.Find(L"0_1_Connect_Panel_drawer"));
+    if (!drawer) return false;
+    const UINT hot = drawer->Button(0)->GetButtonState() & drawer->Button(1)->GetButtonState() &
+                     drawer->Button(2)->GetButtonState() & DuiLib::UISTATE_HOT;
+    return hot != 0;
+  }, 2s);
   wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
   wb.Then("the console shown from the caption", [&] { return wb.Click(L"AT_Sender_Show"); });
   wb.Then("the console", [&] {

@@ -3,6 +3,7 @@
 // console switch and the close sequence that shrinks the window while the
 // workers stop.
 #include "app/AppLog.h"
+#include "controls/CCst_DrawerUI.h"
 #include "orvessa/DuiFrameWnd.h"
 #include "win32/system_metrics.h"
 #include "win32/window.h"
@@ -33,10 +34,19 @@ constexpr const wchar_t* kRatFontControls[] = {
     L"1_2_Signal_RSRP_Val_LB", L"1_2_Signal_SS_RSRQ_LB", L"1_2_Signal_SS_RSRQ_Val_LB", L"1_2_Signal_SS_RSRP_LB",
     L"1_2_Signal_SS_RSRP_Val_LB", L"1_2_Signal_SS_SINR_LB", L"1_2_Signal_SS_SINR_Val_LB"};
 
-// The three buttons of a drawer take their hot state from the drawer
-// control, which the workbench's own controls provide; the stand-in drawer
-// has none.
-void SetDrawerButtonsHot(CControlUI* /*drawer*/, bool /*hot*/) {}
+// Lights or unlights the three buttons of a drawer together.
+void SetDrawerButtonsHot(CControlUI* control, bool hot) {
+  auto* drawer = control ? static_cast<CCst_DrawerUI*>(control->GetInterface(L"Cst_Drawer")) : nullptr;
+  if (!drawer) return;
+  for (int i = 0; i < 3; ++i) {
+    CCst_ButtonUI* button = drawer->Button(i);
+    if (!button) continue;
+    if (hot)
+      button->SetHot();
+    else
+      button->ClearHot();
+  }
+}
 
 }  // namespace
 
