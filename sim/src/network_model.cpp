@@ -28,6 +28,8 @@ std::string SetNetworkPreset(ModuleState& state, std::string_view name) {
     state.network = NetworkPreset::kNone;
   else
     return "network takes endc, lte, umts or none";
+  // Without a network the packet domain is detached.
+  state.fields.attached = state.network == NetworkPreset::kNone ? 0 : 1;
   return {};
 }
 

@@ -442,4 +442,40 @@ TEST(NetworkPageWorkbench, PingTestHandsItsBoxToTheUiThread) {
   wb.Run(60s);
 }
 
+// Everything at once, for the sanitizers: auto refresh at 1 s, a ping test,
+// Refresh clicks and page switches.
+TEST(NetworkPageWorkbench, AutoRefreshPingRefreshAndPageSwitchesTogether) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  {
+    const std::filesystem::path ping = run.programFolder / "ping";
+    std::ofstream(ping) << "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 0.4\nprintf 'Request timed out.\\r\\n'\nexit 1\n";
+    std::filesystem::permissions(ping, std::filesystem::perms::owner_all);
+  }
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("1 s", [&] {
+    moduleInfoRAT::GetInstance()->SetPingHosts(L"a.invalid", L"b.invalid");
+    wb.Find(L"1_2_Refresh_Interval_ED")->SetText(L"1");
+  });
+  wb.Then("auto refresh on", [&] { return wb.Click(L"1_2_Auto_Refresh_button"); });
+  wb.Then("Ping", [&] { return wb.Click(L"1_2_Ping_button"); });
+  for (int i = 0; i < 4; ++i) {
+    wb.Then("Refresh", [&] { return Enabled(wb, L"1_2_Refresh_button") && wb.Click(L"1_2_Refresh_button"); }, 8s);
+    GoTo(wb, "away", L"opt_ModuleInfo_DataCall", 103);
+    GoTo(wb, "back", L"opt_ModuleInfo_RAT", 102);
+    wb.Then("auto refresh again", [&] {
+      return Checked(wb, L"1_2_Auto_Refresh_button") || wb.Click(L"1_2_Auto_Refresh_button");
+    });
+  }
+  wb.Then("the ping box", [&] { return !JournalLines().empty(); }, 15s);
+  wb.Do("still whole", [&] {
+    EXPECT_NE(JournalLines().back().find("a.invalid and b.invalid failed three times"), std::string::npos);
+    EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
+    EXPECT_TRUE(std::filesystem::exists(run.programFolder / "RAT_Data_Record"));
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
 }  // namespace

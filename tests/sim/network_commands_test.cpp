@@ -80,10 +80,12 @@ TEST_F(NetworkCommandsTest, PresetsAndFirmware) {
   EXPECT_EQ(Ask("at+gtccinfo?"), Framed(""));
   EXPECT_EQ(Ask("at+cgcontrdp=0"), Framed(""));
   EXPECT_EQ(Ask("at+cgreg?"), Framed("+CGREG: 0,4"));
+  EXPECT_EQ(Ask("AT+CGATT?"), Framed("+CGATT: 0"));
   ASSERT_EQ(simulator.Order("set network umts"), "ok");
   EXPECT_EQ(Ask("at+gtact?"), Framed("+GTACT: 1,2,6,1,8"));
   EXPECT_EQ(Ask("at+gtcainfo?"), Framed(""));
   EXPECT_EQ(Ask("at+cesq"), Framed("+CESQ: 40,0,45,30,255,255,255,255,255"));
+  EXPECT_EQ(Ask("AT+CGATT?"), Framed("+CGATT: 1"));
   ASSERT_EQ(simulator.Order("set network lte"), "ok");
   EXPECT_EQ(Ask("at+gtcainfo?"), Framed("PCC:103,0,1300,100,100,2,1,3,2"));
   ASSERT_EQ(simulator.Order("set firmware 89590.1000.00.29.15.00"), "ok");
