@@ -1,8 +1,10 @@
 // The road of one page request: from the push onto the main AT queue, through
 // the command engine's COM AT worker, the pty and the simulated module, back
 // through the result pump and the result dispatcher to the page's result
-// slot firing on the UI thread from a "pageshow" payload. Prints the median
-// and the 99th percentile of the round trip, then one summary line.
+// slot firing on the UI thread from a "pageshow" payload; then the same road
+// over MBIM: the MBIM AT worker, the module's AT device service and the MBIM
+// result pump. Prints the median and the 99th percentile of each, then one
+// summary line for each transport.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +94,24 @@ bool WaitFired(int index, DWORD bound) {
   return true;
 }
 
+// Sends the rounds of one transport; false when a request did not come back.
+bool RunRounds(ComThread_Process& engine, int& index, std::vector<long long>& times) {
+  CAtRequestItem echoOff;
+  echoOff.m_strCommand = L"ATE0";
+  engine.MainAtQueue().Push(echoOff, 1);
+  for (int i = 0; i < kWarmUp + kRounds; ++i, ++index) {
+    CAtRequestItem item;
+    item.m_nPageId = kPageId;
+    item.m_nCmdIndex = index;
+    item.m_strCommand = L"AT+CGMI?";
+    const auto start = Clock::now();
+    engine.MainAtQueue().Push(item, 0);
+    if (!WaitFired(index, 5000)) return false;
+    if (i >= kWarmUp) times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(g_fired - start).count());
+  }
+  return true;
+}
+
 long long Percentile(std::vector<long long> v, double p) {
   if (v.empty()) return -1;
   std::sort(v.begin(), v.end());
@@ -106,7 +126,7 @@ int main() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "page-roundtrip-XXXXXX").string();
   const std::string root = ::mkdtemp(tmpl.data());
   ::setenv(win32::host::kRootVariable, root.c_str(), 1);
-  std::vector<long long> times;
+  std::vector<long long> times, mbimTimes;
   bool ok = true;
   {
     sim::SimProcess::Options options;
@@ -135,23 +155,16 @@ int main() {
     auto engine = std::make_unique<ComThread_Process>();
     ThreadStopFlags& flags = *engine->StopFlags();
     engine->StartThreads(hwnd);
-    ok = engine->ConnectCom(simulator.port("at").comNumber);
+    int index = 0;
+    ok = engine->ConnectCom(simulator.port("at").comNumber) && RunRounds(*engine, index, times);
+    if (!ok) std::fprintf(stderr, "page_roundtrip: a request over COM did not come back\n");
+    engine->SetTransport(ComThread_Process::kTransportCom, false);
+    engine->AtPort().ClosePort();
     if (ok) {
-      CAtRequestItem echoOff;
-      echoOff.m_strCommand = L"ATE0";
-      engine->MainAtQueue().Push(echoOff, 1);
+      ok = engine->ConnectMbim() == 1 && RunRounds(*engine, index, mbimTimes);
+      if (!ok) std::fprintf(stderr, "page_roundtrip: a request over MBIM did not come back\n");
+      engine->DisconnectMbim();
     }
-    for (int i = 0; ok && i < kWarmUp + kRounds; ++i) {
-      CAtRequestItem item;
-      item.m_nPageId = kPageId;
-      item.m_nCmdIndex = i;
-      item.m_strCommand = L"AT+CGMI?";
-      const auto start = Clock::now();
-      engine->MainAtQueue().Push(item, 0);
-      ok = WaitFired(i, 5000);
-      if (ok && i >= kWarmUp) times.push_back(std::chrono::duration_cast<std::chrono::microseconds>(g_fired - start).count());
-    }
-    if (!ok) std::fprintf(stderr, "page_roundtrip: a request did not come back\n");
 
     flags.RaiseAll();
     const DWORD start = GetTickCount();
@@ -173,7 +186,11 @@ int main() {
   std::filesystem::remove_all(root, ec);
 
   const long long p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
-  std::printf("rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", times.size(), p50 / 1000.0, p99 / 1000.0);
+  const long long m50 = Percentile(mbimTimes, 0.5), m99 = Percentile(mbimTimes, 0.99);
+  std::printf("COM: rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", times.size(), p50 / 1000.0, p99 / 1000.0);
+  std::printf("MBIM: rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", mbimTimes.size(), m50 / 1000.0,
+              m99 / 1000.0);
   std::printf("page_roundtrip p50_us=%lld p99_us=%lld\n", p50, p99);
+  std::printf("page_roundtrip_mbim p50_us=%lld p99_us=%lld\n", m50, m99);
   return ok ? 0 : 1;
 }

@@ -1,0 +1,168 @@
+// Time of one AT command written through CSerialPort to the simulated
+// module's AT port until its final result line has arrived at the receiving
+// thread (the port's reader posts each chunk to it), beside the same
+// exchange with plain write and read on the pty in the same run. The two
+// kinds alternate in blocks so both see the same machine. Prints one line:
+//   at_roundtrip p50_us=N p99_us=N raw_p50_us=N ratio=R
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "serial/SerialPort.h"
+#include "serial/serial_messages.h"
+#include "sim/sim_process.h"
+#include "win32/comm.h"
+#include "win32/handles.h"
+#include "win32/host.h"
+#include "win32/messages.h"
+#include "win32/sync.h"
+#include "win32/threads.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBlocks = 10;
+constexpr int kRoundsPerBlock = 50;
+constexpr int kWarmUp = 20;
+constexpr const char* kCommand = "AT+CGMI?\r";
+constexpr const char* kFinal = "\r\nOK\r\n";
+
+long long Percentile(std::vector<long long> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+// One command through CSerialPort: the chunks arrive as thread messages of
+// the calling thread, which the port's reader posts to.
+bool PortCommand(CSerialPort& port, const char* command) {
+  if (!port.WriteToPort(command, static_cast<int>(std::char_traits<char>::length(command)))) return false;
+  std::string in;
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (in.find(kFinal) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left), QS_ALLINPUT);
+      continue;
+    }
+    if (msg.message == UM_SERIAL_ERROR) return false;
+    if (msg.message != UM_SERIAL_RXSTR) continue;
+    const auto* info = reinterpret_cast<const SerialRxInfo*>(msg.lParam);
+    if (info && msg.wParam && info->byteCount > 0)
+      in.append(reinterpret_cast<const char*>(msg.wParam), static_cast<std::size_t>(info->byteCount));
+    ReleaseSerialRx(msg.wParam, msg.lParam);
+  }
+  return true;
+}
+
+// The same exchange with plain write and read on the pty.
+bool RawCommand(int fd, const char* command) {
+  const std::size_t size = std::char_traits<char>::length(command);
+  if (::write(fd, command, size) != static_cast<ssize_t>(size)) return false;
+  std::string in;
+  const auto end = Clock::now() + std::chrono::seconds(3);
+  while (in.find(kFinal) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) in.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool OpenPort(CSerialPort& port, int com) {
+  if (!port.InitPortEX(GetCurrentThreadId(), static_cast<UINT>(com), 115200, 'N', 8, 1, EV_RXCHAR, 1024, 1000, 1000,
+                       1000, 1000, 1000))
+    return false;
+  port.m_hThread = CreateThread(nullptr, 0, &CSerialPort::CommThreadEX, &port, 0, nullptr);
+  return port.m_hThread != nullptr;
+}
+
+void ClosePort(CSerialPort& port) {
+  port.ClosePort();
+  if (port.m_hThread) CloseHandle(port.m_hThread);
+  port.m_hThread = nullptr;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == UM_SERIAL_RXSTR) ReleaseSerialRx(msg.wParam, msg.lParam);
+}
+
+int OpenRaw(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+}  // namespace
+
+int main() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "at-roundtrip-XXXXXX").string();
+  const std::string root = ::mkdtemp(tmpl.data());
+  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  std::vector<long long> port, raw;
+  bool ok = true;
+  {
+    sim::SimProcess::Options options;
+    options.executable = KT590_SIM_PATH;
+    options.hostRoot = root;
+    sim::SimProcess simulator(options);
+    const sim::SimPortInfo at = simulator.port("at");
+
+    // Echo off once: the module keeps it for the port.
+    const int fd0 = OpenRaw(at.path);
+    ok = fd0 >= 0 && RawCommand(fd0, "ATE0\r");
+    if (fd0 >= 0) ::close(fd0);
+
+    for (int block = 0; ok && block < kBlocks; ++block) {
+      CSerialPort serial;
+      ok = OpenPort(serial, at.comNumber);
+      for (int i = 0; ok && i < kRoundsPerBlock + (block == 0 ? kWarmUp : 0); ++i) {
+        const auto start = Clock::now();
+        ok = PortCommand(serial, kCommand);
+        if (block > 0 || i >= kWarmUp)
+          port.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+      }
+      ClosePort(serial);
+      const int fd = ok ? OpenRaw(at.path) : -1;
+      ok = ok && fd >= 0;
+      for (int i = 0; ok && i < kRoundsPerBlock + (block == 0 ? kWarmUp : 0); ++i) {
+        const auto start = Clock::now();
+        ok = RawCommand(fd, kCommand);
+        if (block > 0 || i >= kWarmUp)
+          raw.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+      }
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  if (!ok) {
+    std::printf("at_roundtrip failed\n");
+    return 1;
+  }
+  const long long p50 = Percentile(port, 0.5), p99 = Percentile(port, 0.99), rawP50 = Percentile(raw, 0.5);
+  std::printf("CSerialPort: rounds %zu, median %lld us, 99th percentile %lld us; raw pty: median %lld us\n",
+              port.size(), p50, p99, rawP50);
+  std::printf("at_roundtrip p50_us=%lld p99_us=%lld raw_p50_us=%lld ratio=%.2f\n", p50, p99, rawP50,
+              rawP50 > 0 ? static_cast<double>(p50) / static_cast<double>(rawP50) : 0.0);
+  return 0;
+}
