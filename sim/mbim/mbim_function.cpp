@@ -24,6 +24,22 @@ std::wstring W(const std::string& s) { return win32::Utf8ToWide(s); }
 
 constexpr std::uint32_t kWrongIdOffset = 0x10000;
 
+// The data classes the module offers: GPRS to LTE and its custom class (NR),
+// which the caps name.
+constexpr std::uint32_t kDataClasses = 0x8000003F;
+constexpr const wchar_t* kCustomDataClassName = L"5G NR";
+constexpr std::uint32_t kRegisterModeAutomatic = 1;
+constexpr std::uint32_t kPacketAttached = 2;
+constexpr std::uint32_t kActivated = 1;
+const mbim::Uuid kContextTypeInternet = *mbim::ParseUuid("7E5E2A7E-4E6F-7272-736B-656E7E5E2A7E");
+
+// The highest class set in a class mask (the custom class counts highest).
+std::uint32_t HighestClass(std::uint32_t mask) {
+  for (std::uint32_t bit = 0x80000000; bit; bit >>= 1)
+    if (mask & bit) return bit;
+  return 0;
+}
+
 }  // namespace
 
 MbimFunction::MbimFunction(AtResponder& at, const ModuleState& module, MbimModemState& state)
@@ -76,15 +92,30 @@ std::vector<MbimFunction::Output> MbimFunction::Receive(const mbim::Message& m) 
 
   const auto decision = faults_.Decide(m.service);
   if (decision.drop) return {};
+  // A radio state that a set changed is indicated to every host.
+  const bool radioChanged = m.service == mbim::kBasicConnect && m.cid == mbim::kCidRadioState &&
+                            m.commandType == mbim::kSet && answer.status == mbim::kStatusSuccess;
   if (decision.failStatus) answer = {*decision.failStatus, {}};
   if (decision.cutTo && answer.info.size() > *decision.cutTo) answer.info.resize(*decision.cutTo);
   // A completion under a wrong id answers a transaction the host never began.
   const std::uint32_t id = decision.wrongId ? m.transactionId + kWrongIdOffset : m.transactionId;
-  return {{Message::CommandDone(id, m.service, m.cid, answer.status, std::move(answer.info)), decision.delay}};
+  std::vector<Output> out;
+  out.push_back({Message::CommandDone(id, m.service, m.cid, answer.status, std::move(answer.info)), decision.delay});
+  if (radioChanged)
+    if (auto indication = Indication(mbim::kCidRadioState)) out.push_back({std::move(*indication), decision.delay});
+  return out;
 }
 
 ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type, const mbim::Bytes& info) const {
-  // The state CIDs are answered to queries only; sets are not offered.
+  if (type == mbim::kSet) {
+    // Of the sets only the software radio switch is offered.
+    if (cid != mbim::kCidRadioState) return {mbim::kStatusNoDeviceSupport, {}};
+    if (info.size() != 4) return {mbim::kStatusInvalidParameters, {}};
+    const std::uint32_t radio = mbim::ReadU32At(info.data());
+    if (radio > 1) return {mbim::kStatusInvalidParameters, {}};
+    state_.softwareRadio = radio;
+    return {mbim::kStatusSuccess, mbim::EncodeRadioState({state_.hardwareRadio, state_.softwareRadio})};
+  }
   if (type != mbim::kQuery) return {mbim::kStatusNoDeviceSupport, {}};
   switch (cid) {
     case mbim::kCidDeviceCaps: {
@@ -93,7 +124,8 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
       caps.cellularClass = 1;  // GSM family
       caps.voiceClass = 1;     // no voice
       caps.simClass = 2;       // removable
-      caps.dataClass = 0x8000003F;
+      caps.dataClass = kDataClasses;
+      caps.customDataClass = kCustomDataClassName;  // named because the custom bit is set
       caps.smsCaps = 0x3;
       caps.controlCaps = 0x1;
       caps.maxSessions = 1;
@@ -116,9 +148,10 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
     case mbim::kCidRegisterState: {
       mbim::RegistrationState r;
       r.registerState = state_.registerState;
-      r.availableDataClasses = 0x8000003F;
+      r.availableDataClasses = kDataClasses;
       r.currentCellularClass = 1;
       if (state_.registerState >= 3 && state_.registerState <= 5) {
+        r.registerMode = kRegisterModeAutomatic;
         r.providerId = W(state_.providerId);
         r.providerName = W(state_.providerName);
       }
@@ -127,7 +160,7 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
     case mbim::kCidPacketService: {
       mbim::PacketService p;
       p.state = state_.packetService;
-      p.highestAvailableDataClass = 0x80000000;
+      p.highestAvailableDataClass = p.state == kPacketAttached ? HighestClass(kDataClasses) : 0;
       p.uplinkSpeed = 100000000;
       p.downlinkSpeed = 1000000000;
       return {mbim::kStatusSuccess, mbim::EncodePacketService(p)};
@@ -145,6 +178,7 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
       if (c.sessionId != 0) return {mbim::kStatusInvalidParameters, {}};
       c.activationState = state_.activationState;
       c.ipType = 1;
+      if (c.activationState == kActivated) c.contextType = kContextTypeInternet;
       return {mbim::kStatusSuccess, mbim::EncodeConnectInfo(c)};
     }
     case mbim::kCidDeviceServices: {

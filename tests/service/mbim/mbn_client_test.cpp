@@ -76,7 +76,8 @@ TEST_F(MbnClient, ConnectsOnceAndReadsTheStatesBeforeAndAfterAnIndicatedChange) 
   ASSERT_EQ(GetInterfaceCapability(kSimInterfaceId, &caps), S_OK);
   EXPECT_EQ(caps.manufacturer[0], 'Q');
   EXPECT_EQ(caps.customBandClass[0], 0);
-  EXPECT_EQ(caps.customDataClass[0], 0);
+  // The module names its custom data class.
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(caps.customDataClass)), u"5G NR");
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(caps.firmwareInfo)),
             std::u16string(firmware.begin(), firmware.begin() + 63));
 

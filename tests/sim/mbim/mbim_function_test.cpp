@@ -225,4 +225,44 @@ TEST_F(MbimFunction, CutAndWrongIdFaultsLastTheirCount) {
   EXPECT_EQ(Status(sim::kAtDeviceService, 1, mbim::kSet, {'A', 'T', 0}), mbim::kStatusSuccess);
 }
 
+// What any MBIM host reads: a named custom data class, the automatic
+// register mode while registered, the internet context of the active
+// connection, a highest data class the caps hold while attached, and the
+// software radio switched by a set, with an indication.
+TEST_F(MbimFunction, BasicConnectAnswersWhatAStandardHostReads) {
+  Open();
+  auto query = [&](std::uint32_t cid, Bytes info = {}) {
+    auto out = Send(Message::Command(++tid_, mbim::kBasicConnect, cid, mbim::kQuery, std::move(info)));
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? Bytes{} : out[0].message.info;
+  };
+  const auto caps = mbim::DecodeDeviceCaps(query(mbim::kCidDeviceCaps));
+  ASSERT_TRUE(caps);
+  EXPECT_TRUE(caps->dataClass & 0x80000000u);
+  EXPECT_EQ(caps->customDataClass, L"5G NR");
+  const auto reg = mbim::DecodeRegistrationState(query(mbim::kCidRegisterState));
+  ASSERT_TRUE(reg);
+  EXPECT_EQ(reg->registerMode, 1u);
+  const auto packet = mbim::DecodePacketService(query(mbim::kCidPacketService));
+  ASSERT_TRUE(packet);
+  EXPECT_NE(packet->highestAvailableDataClass, 0u);
+  EXPECT_EQ(packet->highestAvailableDataClass & caps->dataClass, packet->highestAvailableDataClass);
+  const auto connect = mbim::DecodeConnectInfo(query(mbim::kCidConnect, Bytes(4, 0)));
+  ASSERT_TRUE(connect);
+  EXPECT_EQ(connect->contextType, *mbim::ParseUuid("7E5E2A7E-4E6F-7272-736B-656E7E5E2A7E"));
+
+  for (std::uint32_t radio : {0u, 1u}) {
+    auto out = Send(Message::Command(++tid_, mbim::kBasicConnect, mbim::kCidRadioState, mbim::kSet, Words({radio})));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].message.status, mbim::kStatusSuccess);
+    EXPECT_EQ(out[1].message.type, mbim::kIndicateStatusMsg);
+    const auto state = mbim::DecodeRadioState(out[1].message.info);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->software, radio);
+    EXPECT_EQ(state_.softwareRadio, radio);
+  }
+  EXPECT_EQ(Status(mbim::kBasicConnect, mbim::kCidRadioState, mbim::kSet, Words({2})), mbim::kStatusInvalidParameters);
+  EXPECT_EQ(Status(mbim::kBasicConnect, mbim::kCidRegisterState, mbim::kSet, Words({1})), mbim::kStatusNoDeviceSupport);
+}
+
 }  // namespace
