@@ -87,3 +87,32 @@ TEST_F(TabCoTest, FullHeightAdjustableFrameHasNoBand) {
 }
 
 }  // namespace
+
+namespace {
+
+class PopCardTest : public controls_test::ControlsTest {};
+
+TEST_F(PopCardTest, OnItsOwnTheFirstTabIsRaisedAndNoClickChangesIt) {
+  Build("<Window><VerticalLayout><Cst_HPopCard name=\"card\" /><Control /></VerticalLayout></Window>");
+  auto* card = Find<CCst_HPopCardUI>(L"card");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->GetHeight(), 40);
+  EXPECT_EQ(card->GetRaised(), 1);
+  card->SetTabEnabled(3, 1);
+  Click(card->Pop(3)->Label());
+  EXPECT_EQ(card->GetRaised(), 1) << "its labels have no names";
+  EXPECT_EQ(card->SetTabEnabled(9, 1), 1) << "an index outside 1 to 4 only recounts";
+  // A raised label grows upward: its bottom stays on the card's bottom.
+  EXPECT_EQ(card->Pop(1)->Label()->GetPos().bottom, card->GetPos().bottom);
+  EXPECT_LT(card->Pop(1)->Label()->GetPos().top, card->Pop(2)->Label()->GetPos().top);
+}
+
+TEST_F(PopCardTest, EnabledLookDarkensACollapsedTab) {
+  CCst_HPopCardUI card;
+  card.SetPopEnabledLook(2, 0);
+  EXPECT_EQ(card.Pop(2)->Label()->GetBkColor(), 0xFF202020u);
+  card.SetPopEnabledLook(2, 1);
+  EXPECT_EQ(card.Pop(2)->Label()->GetBkColor(), 0xFF2A2A2Au);
+}
+
+}  // namespace
