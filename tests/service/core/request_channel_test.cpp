@@ -75,6 +75,9 @@ class RequestChannel : public ::testing::Test {
 
 TEST_F(RequestChannel, ARequestWakesTheWorkersItNamesOnce) {
   Start();
+  // The start's own writes (the free disk space) wake the thread too; let
+  // them pass, so the settle runs from the request's first write.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
   const auto first = std::chrono::steady_clock::now();
   Set(L"Modemflash", L"StartFlash", L"1");
   EXPECT_GE(Request(first), std::chrono::milliseconds(200));  // the client's settle time
