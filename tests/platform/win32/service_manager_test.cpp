@@ -128,8 +128,13 @@ TEST_F(ServiceManager, AServiceRunsUntilItIsStopped) {
   EXPECT_EQ(GetLastError(), ERROR_SERVICE_MARKED_FOR_DELETE);
   EXPECT_TRUE(ControlService(s, SERVICE_CONTROL_STOP, &st));
   EXPECT_NE(st.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));  // the handler has run
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(OpenServiceW(manager_, L"TestService", SERVICE_QUERY_STATUS), nullptr);
+  SC_HANDLE still = nullptr;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((still = OpenServiceW(manager_, L"TestService", SERVICE_QUERY_STATUS)) && std::chrono::steady_clock::now() < end) {
+    CloseServiceHandle(still);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(still, nullptr);
   std::ifstream log(win32::services::RunFolder(L"TestService") / "status.log");
   std::stringstream all;
   all << log.rdbuf();

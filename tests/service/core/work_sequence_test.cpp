@@ -136,7 +136,11 @@ TEST_F(WorkSequence, LoggingResumesOnlyWhenAlwaysStartLogIsOn) {
 
   Set(L"Modembroadbandlog", L"isServiceLogging", L"1");
   Set(L"Modembroadbandlog", L"AlwaysStartLog", L"1");
-  const std::string log = StartAndStop();
+  VyxWorkStart();
+  // The configuration thread's first distribution wakes the trace thread.
+  for (int i = 0; i < 500 && rec_.Starting("trace request").empty(); ++i) Sleep(10);
+  const std::string log = Log();
+  VyxWorkClose();
   EXPECT_NE(log.find("VyxWorkStart: Always start button: ENABLED"), std::string::npos);
   EXPECT_EQ(rec_.Starting("trace request").size(), 1u);
   // Logging ran, so the stop ends it, before the notifications go.
