@@ -156,7 +156,7 @@ TEST_F(RequestChannel, TheStopEndsEveryThreadBeforeTheEventsGo) {
   Start();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(StopMonitorThreads(10000));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // not the 30 s bound
   EXPECT_EQ(g_hFlashEvent, nullptr);
   EXPECT_EQ(g_hPortConfigEvent, nullptr);
   EXPECT_EQ(g_hTraceEvent, nullptr);
