@@ -17,6 +17,7 @@
 #include "sim/device_rows.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"
+#include "support/tool_run.h"
 #include "win32/device_table.h"
 
 namespace {
@@ -119,15 +120,13 @@ TEST(SimStartup, ASecondSimulatorOnTheSameHostRootIsRefused) {
   testing_support::ScopedHostRoot root;
   auto first = std::make_unique<sim::SimProcess>();
   const std::string at = first->port("at").path;
-  const std::string err = (root.path() / "second.err").string();
   // Bounded, so that a second simulator that does start cannot hold the test.
-  const std::string command = "timeout 10 " + std::string(std::getenv("KT590_SIM")) + " --host-root " +
-                              root.path().string() + " >/dev/null 2>" + err;
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(err);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const testing_support::ToolRun second =
+      testing_support::RunTool(std::string(std::getenv("KT590_SIM")) + " --host-root " + root.path().string(), "",
+                               10000);
+  ASSERT_TRUE(second.started);
+  EXPECT_EQ(second.exitCode, 1u);
+  const std::string& said = second.err;
   EXPECT_EQ(said, "kt590-sim: the host root " + root.path().string() + " is in use by another kt590-sim (pid " +
                       std::to_string(first->pid()) + "); give this one a host root of its own\n");
   // The first keeps its rows and its control socket.

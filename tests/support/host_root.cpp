@@ -20,6 +20,13 @@ ScopedHostRoot::ScopedHostRoot() {
   std::filesystem::create_directories(system32);
   std::filesystem::create_symlink(KT590_PING_TOOL, system32 / "ping");
 #endif
+#ifdef KT590_TOOLS_DIR
+  // The tool stand-ins and the command interpreter, laid the same way.
+  std::filesystem::create_directories(path_ / "C" / "Windows" / "System32");
+  std::error_code ec;
+  for (const auto& tool : std::filesystem::directory_iterator(KT590_TOOLS_DIR, ec))
+    std::filesystem::create_symlink(tool.path(), path_ / "C" / "Windows" / "System32" / tool.path().filename(), ec);
+#endif
   ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
 }
 

@@ -16,7 +16,7 @@
 
 #include "file_errors.h"
 #include "file_info.h"
-#include "wildcard.h"
+#include "win32/detail/wildcard.h"
 #include "win32/detail/kernel_object.h"
 #include "win32/errors.h"
 #include "win32/files.h"

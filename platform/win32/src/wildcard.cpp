@@ -1,4 +1,4 @@
-#include "wildcard.h"
+#include "win32/detail/wildcard.h"
 
 #include <cwctype>
 #include <vector>

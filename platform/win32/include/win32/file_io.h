@@ -103,3 +103,11 @@ BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, LPDWORD bytesTran
 // Nothing is ever left pending, so there is nothing to cancel: FALSE with
 // ERROR_NOT_FOUND, as for a handle without outstanding requests.
 BOOL CancelIoEx(HANDLE file, LPOVERLAPPED overlapped);
+
+// The standard handles of this process, over copies of descriptors 0, 1 and 2
+// made at the first call; they stay valid for the process's life and are not
+// to be closed. INVALID_HANDLE_VALUE for another number.
+constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
+constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
+constexpr DWORD STD_ERROR_HANDLE = static_cast<DWORD>(-12);
+HANDLE GetStdHandle(DWORD which);

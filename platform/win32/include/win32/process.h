@@ -113,3 +113,11 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // ended.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 DWORD GetProcessId(HANDLE process);
+
+// The C run time's command runner: runs `command` through the command
+// interpreter, as "cmd.exe /c command" (the program search finds the
+// interpreter in C:\Windows\System32), with this process's standard handles,
+// and waits for it. Returns the interpreter's exit code, or -1 with errno set
+// when it cannot be started. For a null command: non-zero when an interpreter
+// can be found. Nothing here ever goes through /bin/sh.
+int _wsystem(const wchar_t* command);
