@@ -14,6 +14,7 @@
 #include "cmd/command_text.h"
 #include "support/host_root.h"
 #include "support/tool_run.h"
+#include "platform/tools/command_table.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFileText;
@@ -21,53 +22,7 @@ using testing_support::RunTool;
 
 namespace {
 
-struct Case {
-  const char* what;
-  std::vector<std::pair<std::string, std::string>> before;  // files under the host root's C:\ (folders end in '/')
-  std::string line;                                          // the text after "cmd /c"
-  DWORD exitCode;
-  std::string out;                                           // standard output
-  std::vector<std::pair<std::string, std::string>> after;    // file contents (nullptr-like "-" for missing)
-  std::string err = "";                                      // a text standard error holds
-};
-
-void Lay(const fs::path& c, const std::vector<std::pair<std::string, std::string>>& files) {
-  for (const auto& [name, text] : files) {
-    if (name.back() == '/') {
-      fs::create_directories(c / name);
-      continue;
-    }
-    fs::create_directories((c / name).parent_path());
-    std::ofstream(c / name, std::ios::binary) << text;
-  }
-}
-
-void RunTable(const std::vector<Case>& cases) {
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    testing_support::ScopedHostRoot root;
-    const fs::path c = root.path() / "C";
-    Lay(c, k.before);
-    const auto run = RunTool("cmd /c " + k.line);
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.exitCode, k.exitCode) << run.err;
-    EXPECT_EQ(run.out, k.out);
-    if (!k.err.empty()) {
-      EXPECT_NE(run.err.find(k.err), std::string::npos) << run.err;
-    }
-    for (const auto& [name, text] : k.after) {
-      if (text == "-") {
-        std::error_code ec;
-        EXPECT_FALSE(fs::exists(fs::symlink_status(c / name, ec))) << name;
-      } else if (text == "<dir>") {
-        EXPECT_TRUE(fs::is_directory(c / name)) << name;
-      } else {
-        EXPECT_TRUE(fs::exists(c / name)) << name;
-        EXPECT_EQ(ReadFileText((c / name).string()), text) << name;
-      }
-    }
-  }
-}
+using namespace tool_tests;
 
 TEST(CmdTest, EchoAndRedirections) {
   RunTable({
