@@ -478,4 +478,33 @@ TEST(NetworkPageWorkbench, AutoRefreshPingRefreshAndPageSwitchesTogether) {
   wb.Run(60s);
 }
 
+// A silent module: the registration poll and auto refresh skip their ticks
+// while their previous rounds wait, so the main queue does not grow.
+TEST(NetworkPageWorkbench, PollsSkipWhileASilentModuleKeepsTheirRoundsWaiting) {
+  NetworkRun run;
+  Workbench& wb = run.wb;
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("1 s", [&] { wb.Find(L"1_2_Refresh_Interval_ED")->SetText(L"1"); });
+  wb.Then("auto refresh on", [&] { return wb.Click(L"1_2_Auto_Refresh_button"); });
+  wb.Do("silence", [&] { ASSERT_EQ(run.sim.Order("silent at on"), "ok"); });
+  int mostQueued = 0;
+  wb.Then("eight seconds of silence", [&, since = std::make_shared<Clock::time_point>()] {
+    if (*since == Clock::time_point{}) *since = Clock::now();
+    mostQueued = std::max(mostQueued, ComThread_Process::GetInstance()->MainAtQueue().GetCount());
+    return Clock::now() - *since > 8s;
+  }, 10s);
+  wb.Do("skipped ticks, a bounded queue", [&] {
+    const auto log = LogLines();
+    EXPECT_GE(CountLinesWith(log, "registration poll skipped"), 1);
+    EXPECT_GE(CountLinesWith(log, "auto refresh skipped"), 4);
+    // About one auto-refresh round and one registration round, with the
+    // common-information page's own; without the skips it grows by ten a second.
+    EXPECT_LE(mostQueued, 20);
+    ASSERT_EQ(run.sim.Order("silent at off"), "ok");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
 }  // namespace
