@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../app/workbench_harness.h"
+#include "app/ProcessRunner.h"
 #include "module_info/moduleInfoRAT.h"
 #include "sim/sim_process.h"
 #include "win32/message_box.h"
@@ -503,6 +504,43 @@ TEST(NetworkPageWorkbench, PollsSkipWhileASilentModuleKeepsTheirRoundsWaiting) {
     EXPECT_LE(mostQueued, 20);
     ASSERT_EQ(run.sim.Order("silent at off"), "ok");
   });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
+// The ping test with the host's own ping tool: the loopback address answers,
+// names under ".invalid" are never found.
+TEST(NetworkPageWorkbench, PingWithTheHostsPingTool) {
+  NetworkRun run;
+  {
+    // Where this machine allows no echo at all, the tool says so and the
+    // loopback case cannot be checked.
+    CProcessRunner probe;
+    probe.Start(std::string(), "ping -n 1 -w 500 127.0.0.1", std::string());
+    probe.WaitForExit();
+    std::string output;
+    for (const auto& part : probe.CopyOutput()) output += part;
+    if (output.find("General failure.") != std::string::npos) GTEST_SKIP() << "General failure.";
+  }
+  Workbench& wb = run.wb;
+  run.EnterPage();
+  run.WaitRefreshed("the first refresh");
+  wb.Do("hosts", [&] { moduleInfoRAT::GetInstance()->SetPingHosts(L"127.0.0.1", L"backup.invalid"); });
+  wb.Then("Ping", [&] { return wb.Click(L"1_2_Ping_button"); });
+  wb.Then("the success message", [&] {
+    if (JournalLines().empty()) return false;
+    EXPECT_EQ(JournalLines().back(), "Orvessa\tping 127.0.0.1 success !\tOK\tIDOK");
+    return true;
+  }, 10s);
+  wb.Do("unknown hosts", [&] { moduleInfoRAT::GetInstance()->SetPingHosts(L"primary.invalid", L"backup.invalid"); });
+  wb.Then("Ping again", [&] { return Enabled(wb, L"1_2_Ping_button") && wb.Click(L"1_2_Ping_button"); });
+  wb.Then("the failure names both hosts", [&] {
+    if (JournalLines().size() < 2) return false;
+    EXPECT_EQ(JournalLines().back(),
+              "Orvessa\tping primary.invalid and backup.invalid failed three times. Please check the network status "
+              "!\tOK\tIDOK");
+    return true;
+  }, 20s);
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
 }
