@@ -239,6 +239,43 @@ void DrawCheck(cairo_t* cr, int w, int h, bool checked, bool hot) {
 
 // The program's mark in the caption: a rounded accent square holding three
 // rising signal bars.
+// Slider track (grey) and its filled part (accent), with rounded ends the
+// corner setting keeps.
+void DrawSliderTrack(cairo_t* cr, int w, int h, unsigned argb) {
+  const double y = h / 2.0 - 2, r = 2;
+  SetColor(cr, argb);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r, y + r, r, M_PI / 2, 3 * M_PI / 2);
+  cairo_arc(cr, w - r, y + r, r, -M_PI / 2, M_PI / 2);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+}
+
+// Slider thumb: a round knob, lit while hot or pushed, grey while disabled.
+void DrawThumb(cairo_t* cr, int w, int h, unsigned fill) {
+  SetColor(cr, fill);
+  cairo_arc(cr, w / 2.0, h / 2.0, std::min(w, h) / 2.0 - 1, 0, 2 * M_PI);
+  cairo_fill_preserve(cr);
+  SetColor(cr, kBorder);
+  cairo_set_line_width(cr, 1.0);
+  cairo_stroke(cr);
+}
+
+// Minus and plus of the value edit, normal and pushed.
+void DrawStepButton(cairo_t* cr, int w, int h, bool plus, bool pushed) {
+  Fill(cr, w, h, pushed ? kAccent : kMuted);
+  SetColor(cr, pushed ? kText : kField);
+  cairo_set_line_width(cr, 2.0);
+  const double cx = w / 2.0, cy = h / 2.0, arm = std::min(w, h) / 4.0;
+  cairo_move_to(cr, cx - arm, cy);
+  cairo_line_to(cr, cx + arm, cy);
+  if (plus) {
+    cairo_move_to(cr, cx, cy - arm);
+    cairo_line_to(cr, cx, cy + arm);
+  }
+  cairo_stroke(cr);
+}
+
 void DrawAppIcon(cairo_t* cr, int w, int h) {
   double r = 4;
   cairo_new_sub_path(cr);
@@ -312,6 +349,17 @@ const Image kImages[] = {
     {"check_off.png", 16, 16, [](cairo_t* c, int w, int h) { DrawCheck(c, w, h, false, false); }},
     {"check_hot.png", 16, 16, [](cairo_t* c, int w, int h) { DrawCheck(c, w, h, false, true); }},
     {"check_on.png", 16, 16, [](cairo_t* c, int w, int h) { DrawCheck(c, w, h, true, false); }},
+    // Value controls: the slider's track, fill and thumb, the value edit's
+    // minus and plus.
+    {"slider_gray.png", 40, 14, [](cairo_t* c, int w, int h) { DrawSliderTrack(c, w, h, kFrame); }},
+    {"slider_blue_2.png", 40, 14, [](cairo_t* c, int w, int h) { DrawSliderTrack(c, w, h, kAccent); }},
+    {"thumb_n.png", 14, 14, [](cairo_t* c, int w, int h) { DrawThumb(c, w, h, kMuted); }},
+    {"thumb_p.png", 14, 14, [](cairo_t* c, int w, int h) { DrawThumb(c, w, h, kText); }},
+    {"thumb_dis.png", 14, 14, [](cairo_t* c, int w, int h) { DrawThumb(c, w, h, kDisabled); }},
+    {"bt_minus_n.png", 30, 30, [](cairo_t* c, int w, int h) { DrawStepButton(c, w, h, false, false); }},
+    {"bt_minus_p.png", 30, 30, [](cairo_t* c, int w, int h) { DrawStepButton(c, w, h, false, true); }},
+    {"bt_plus_n.png", 30, 30, [](cairo_t* c, int w, int h) { DrawStepButton(c, w, h, true, false); }},
+    {"bt_plus_p.png", 30, 30, [](cairo_t* c, int w, int h) { DrawStepButton(c, w, h, true, true); }},
     // Caption mark.
     {"app_icon.png", 20, 20, DrawAppIcon},
 };

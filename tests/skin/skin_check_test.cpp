@@ -191,7 +191,8 @@ const char* const kImagesNamedByCode[] = {
     "BKNDrawer.png", "BKHDrawer.png", "BKPDrawer.png", "VLNDrawer.png", "VLHDrawer.png", "VLPDrawer.png",
     "VRNDrawer.png", "VRHDrawer.png", "VRPDrawer.png", "HUNDrawer.png", "HUHDrawer.png", "HUPDrawer.png",
     "HDNDrawer.png", "HDHDrawer.png", "HDPDrawer.png", "btn_close_normal.png", "btn_close_highlight.png",
-    "btn_close_down.png",
+    "btn_close_down.png", "slider_gray.png", "slider_blue_2.png", "thumb_n.png", "thumb_p.png", "thumb_dis.png",
+    "bt_minus_n.png", "bt_minus_p.png", "bt_plus_n.png", "bt_plus_p.png",
 };
 
 // Tags the builder makes itself, and the custom tags of the main window's
