@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "sim/nmea_sentence.h"
 
@@ -73,7 +74,7 @@ double NmeaEpochBuilder::Jitter(double amplitude) {
   return d(random_);
 }
 
-std::vector<std::string> NmeaEpochBuilder::Build(std::time_t utcSecond) {
+std::vector<std::string> NmeaEpochBuilder::Build(std::time_t utcSecond, bool fix, double metresEast) {
   std::tm t{};
   gmtime_r(&utcSecond, &t);
   const std::string time = Format("%02d%02d%02d.000", t.tm_hour, t.tm_min, t.tm_sec);
@@ -81,17 +82,25 @@ std::vector<std::string> NmeaEpochBuilder::Build(std::time_t utcSecond) {
 
   // About 0.3 m of jitter: 1e-6 degree of latitude is 0.11 m.
   const double lat = kLatitude + Jitter(3e-6);
-  const double lon = kLongitude + Jitter(4e-6);
+  // A metre east is 1 / (111320 cos(latitude)) degrees of longitude.
+  const double lon = kLongitude + Jitter(4e-6) + metresEast / (111320.0 * std::cos(kLatitude * std::numbers::pi / 180.0));
   const double alt = kAltitude + Jitter(0.4);
   const std::string position = Coordinate(lat, true) + "," + Coordinate(lon, false);
 
   std::vector<std::string> out;
-  out.push_back(NmeaSentence(Format("GPGGA,%s,%s,1,%02d,%.2f,%.1f,M,%.1f,M,,", time.c_str(), position.c_str(),
+  if (!fix) {
+    out.push_back(NmeaSentence(Format("GPGGA,%s,,,,,0,00,99.99,,M,,M,,", time.c_str())));
+    out.push_back(NmeaSentence(Format("GPRMC,%s,V,,,,,,,%s,,,N", time.c_str(), date.c_str())));
+    for (const auto& c : constellations_)
+      out.push_back(NmeaSentence(Format("GNGSA,A,1,,,,,,,,,,,,,99.99,99.99,99.99,%d", c.systemId)));
+  }
+  if (fix) out.push_back(NmeaSentence(Format("GPGGA,%s,%s,1,%02d,%.2f,%.1f,M,%.1f,M,,", time.c_str(), position.c_str(),
                                     satellitesUsed(), kHdop, alt, kGeoidSeparation)));
-  out.push_back(NmeaSentence(Format("GPRMC,%s,A,%s,%.3f,%.2f,%s,,,A", time.c_str(), position.c_str(),
+  if (fix) out.push_back(NmeaSentence(Format("GPRMC,%s,A,%s,%.3f,%.2f,%s,,,A", time.c_str(), position.c_str(),
                                     std::fabs(Jitter(0.05)), 0.0, date.c_str())));
 
   for (const auto& c : constellations_) {
+    if (!fix) break;
     std::string body = "GNGSA,A,3";
     int listed = 0;
     for (const auto& s : c.satellites) {

@@ -7,6 +7,7 @@
 
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
+#include "sim/gnss_orders.h"
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
 #include "win32/host.h"
@@ -32,6 +33,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterOrders(orders_, *this);
   RegisterReplyHabitOrders(orders_, *this);
   RegisterCommandFaultOrders(orders_, *this);
+  RegisterGnssOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
@@ -167,9 +169,24 @@ void Simulator::EmitNmea() {
   if (!state_.gnssPower) return;
   SimPort* gnss = FindPort(kGnssPortIdentity.key);
   if (!gnss || !gnss->present()) return;
+  GnssState& g = state_.gnss;
+  const auto now = GnssState::Clock::now();
+  const bool fix = g.HasFix(now);
+  // The receiver drifts east at half a metre a second once it has a fix.
+  std::vector<std::string> sentences =
+      nmea_.Build(nmeaBaseUtc_ + static_cast<std::time_t>(nmeaEpoch_), fix, 0.5 * g.SecondsFixed(now));
+  // A corruption order spoils the first sentence of the next epoch.
+  if (!sentences.empty() && g.corruptNext != GnssState::Corruption::kNone) {
+    std::string& first = sentences.front();
+    if (g.corruptNext == GnssState::Corruption::kChecksum) {
+      first.back() = first.back() == '0' ? '1' : '0';
+    } else {
+      first.resize(first.size() / 2);
+    }
+    g.corruptNext = GnssState::Corruption::kNone;
+  }
   std::string text;
-  for (const auto& sentence : nmea_.Build(nmeaBaseUtc_ + static_cast<std::time_t>(nmeaEpoch_)))
-    text += "+ELCS: " + sentence + "\r\n";
+  for (const auto& sentence : sentences) text += "+ELCS: " + sentence + "\r\n";
   gnss->SendUnsolicited(std::move(text));
 }
 

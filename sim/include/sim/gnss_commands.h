@@ -1,4 +1,6 @@
-// AT+GTGPSPOWER: the GNSS receiver's power, one state for the whole module.
+// The GNSS receiver's commands, answered on both ports from the one module
+// state: AT+GTGPSPOWER, AT+GTGPSCFG, AT+GTGPSEPO, AT+GTAGPSSERV,
+// AT+GTGPSDELAID and AT+GTGPSCERT.
 #pragma once
 
 #include "sim/at_command_table.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sim/field_state.h"
+#include "sim/gnss_state.h"
 #include "sim/command_faults.h"
 #include "sim/network_model.h"
 
@@ -24,6 +25,7 @@ struct ModuleState {
   std::string cfgElemVersion;   // AT+GTCFGELEMVER, "<variant>.<rest>"
   std::string custDataVersion;  // AT+GTCUSTDATAVER
   bool gnssPower = false;       // AT+GTGPSPOWER
+  GnssState gnss;               // the receiver's settings, certificates and fix model
   FieldState fields;            // data call, clock, functionality, SIM
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"

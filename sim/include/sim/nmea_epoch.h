@@ -32,7 +32,11 @@ class NmeaEpochBuilder {
 
   // The sentences of the epoch at the given UTC second, each framed with its
   // checksum and without a line end.
-  std::vector<std::string> Build(std::time_t utcSecond);
+  std::vector<std::string> Build(std::time_t utcSecond) { return Build(utcSecond, true, 0.0); }
+  // The same with the fix model's view: without a fix, GGA and RMC carry no
+  // position and GSA no satellites; with one, the position lies
+  // `metresEast` east of the base point.
+  std::vector<std::string> Build(std::time_t utcSecond, bool fix, double metresEast);
 
   int satellitesUsed() const;
 
