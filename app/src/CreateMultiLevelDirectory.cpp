@@ -1,37 +1,35 @@
 #include "app/CreateMultiLevelDirectory.h"
 
 #include <cstring>
+#include <string>
 
 #include "win32/files.h"
 
 namespace {
 
-bool IsDrivePrefix(const char* path) { return std::strlen(path) == 2 && path[1] == ':'; }
+constexpr std::size_t kMaxPath = 511;
 
-bool ExistsOrCreate(const char* path) {
-  return IsDrivePrefix(path) || PathFileExistsA(path) || CreateDirectoryA(path, nullptr);
+bool IsDrive(const std::string& folder) {
+  return folder.size() == 2 && folder[1] == ':' &&
+         ((folder[0] >= 'A' && folder[0] <= 'Z') || (folder[0] >= 'a' && folder[0] <= 'z'));
+}
+
+bool MakeIfMissing(const std::string& folder) {
+  if (IsDrive(folder) || PathFileExistsA(folder.c_str())) return true;
+  return CreateDirectoryA(folder.c_str(), nullptr) != FALSE;
 }
 
 }  // namespace
 
 int CreateMultiLevelDirectory(const char* path) {
-  if (path == nullptr) return 0;
-  char buffer[512];
-  std::strncpy(buffer, path, sizeof buffer - 1);
-  buffer[sizeof buffer - 1] = '\0';
-  std::size_t length = std::strlen(buffer);
-  if (length > 0 && (buffer[length - 1] == '\\' || buffer[length - 1] == '/')) buffer[--length] = '\0';
-  if (length == 0) return 0;
-
-  // Narrow text is UTF-8, whose multi-byte characters never hold a byte that
-  // reads as a separator, so the walk may go byte by byte.
-  for (char* p = buffer + 1; *p != '\0'; ++p) {
-    if (*p != '\\' && *p != '/') continue;
-    const char separator = *p;
-    *p = '\0';
-    const bool ok = ExistsOrCreate(buffer);
-    *p = separator;
-    if (!ok) return 0;
+  if (!path) return 0;
+  std::string p(path, strnlen(path, kMaxPath));
+  if (!p.empty() && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  if (p.empty()) return 0;
+  // Narrow text is UTF-8: a separator byte never occurs inside a character.
+  for (std::size_t i = 1; i < p.size(); ++i) {
+    if (p[i] != '\\' && p[i] != '/') continue;
+    if (!MakeIfMissing(p.substr(0, i))) return 0;
   }
-  return ExistsOrCreate(buffer) ? 1 : 0;
+  return MakeIfMissing(p) ? 1 : 0;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/AppLog.h"
-#include "module_info/CreateMultiLevelDirectory.h"
+#include "app/CreateMultiLevelDirectory.h"
 #include "module_info/WideToAnsiString.h"
 #include "module_info/moduleInfoRAT.h"
 #include "win32/file_io.h"

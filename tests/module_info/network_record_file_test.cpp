@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "app/AppLog.h"
-#include "module_info/CreateMultiLevelDirectory.h"
+#include "app/CreateMultiLevelDirectory.h"
 #include "network_page_support.h"
 #include "support/host_root.h"
 #include "win32/host.h"

@@ -1,10 +1,10 @@
 #include "orvessa/PageStartup.h"
 
 #include "orvessa/CFwSwitchMain.h"
-#include "orvessa/CGNSSConfig.h"
+#include "gnss/CGNSSConfig.h"
 #include "orvessa/CommonInfo.h"
-#include "orvessa/GNSSInfor.h"
-#include "orvessa/GNSSMap.h"
+#include "gnss/GNSSInfor.h"
+#include "gnss/GNSSMap.h"
 #include "orvessa/PageRoutes.h"
 #include "module_info/moduleInfoAuxiliary.h"
 #include "orvessa/moduleInfoBodySAR.h"

@@ -2,7 +2,7 @@
 // controls, commands and payload join it with the page's own work.
 #pragma once
 
-#include "orvessa/GNSSBasic.h"
+#include "gnss/GNSSBasic.h"
 
 class CGNSSConfig : public GNSSBasic {
  public:

@@ -1,4 +1,4 @@
-#include "orvessa/GNSSInfor.h"
+#include "gnss/GNSSInfor.h"
 
 GNSSInfor* GNSSInfor::GetInstance() {
   // Lives until the process ends: the result pumps may still route to it.

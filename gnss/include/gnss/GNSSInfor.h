@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "orvessa/GNSSBasic.h"
+#include "gnss/GNSSBasic.h"
 #include "orvessa/PageDataSlot.h"
 
 using GNSSInforPayload = PageDataSlotArray<3>;

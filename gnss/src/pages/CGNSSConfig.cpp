@@ -1,4 +1,4 @@
-#include "orvessa/CGNSSConfig.h"
+#include "gnss/CGNSSConfig.h"
 
 CGNSSConfig* CGNSSConfig::GetInstance() {
   // Lives until the process ends: the result pumps may still route to it.

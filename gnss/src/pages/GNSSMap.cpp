@@ -1,4 +1,4 @@
-#include "orvessa/GNSSMap.h"
+#include "gnss/GNSSMap.h"
 
 GNSSMap* GNSSMap::GetInstance() {
   // Lives until the process ends: the result pumps may still route to it.
