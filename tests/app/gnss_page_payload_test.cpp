@@ -2,7 +2,7 @@
 // freed by the page.
 #include <gtest/gtest.h>
 
-#include "orvessa/GNSSBasic.h"
+#include "gnss/GNSSBasic.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/PageSwitchboard.h"
 
