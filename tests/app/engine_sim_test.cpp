@@ -102,6 +102,8 @@ TEST_F(EngineSimTest, TheGnssPortSplitsRepliesFromNmeaAndTheParsedFixReachesTheP
   ComThread_Process& engine = run.engine();
   ASSERT_EQ(engine.OpenPort(gnssCom, engine.WorkerThreadId(ComThread_Process::kGnssPortWorker), engine.GnssPort()), 1);
 
+  // The receiver fixes at once after its power-on, so every chunk holds a time.
+  ASSERT_EQ(simulator.Order("gnss ttff 0 0 0"), "ok");
   RecordingNmeaPage page;
   CAtResultDispatcher::GetInstance()->SetCurrentPageId(kGnssInfoPageId);
   engine.SetNmeaFixReceiver(&page);
