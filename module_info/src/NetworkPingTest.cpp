@@ -7,6 +7,7 @@
 #include "app/ProcessRunner.h"
 #include "duilib/UIlib.h"
 #include "module_info/WideToAnsiString.h"
+#include "mfc/cwinapp.h"
 #include "module_info/moduleInfoRAT.h"
 #include "win32/handles.h"
 #include "win32/message_box.h"
@@ -104,8 +105,7 @@ void moduleInfoRAT::UpdatePingResult(void* page, const void* value) {
 }
 
 void moduleInfoRAT::FinishPingTest(const CStringW& message) {
-  DuiLib::CPaintManagerUI* pm = PaintManager();
-  MessageBoxW(pm ? pm->GetPaintWindow() : nullptr, message, L"Orvessa", MB_OK);
+  AfxMessageBox(message, MB_OK);
   HANDLE thread = nullptr;
   {
     std::lock_guard<std::mutex> guard(m_slotLock);

@@ -10,6 +10,7 @@
 #include "duilib/UIlib.h"
 #include "module_info/NetworkCodeTables.h"
 #include "orvessa/ListItems.h"
+#include "mfc/cwinapp.h"
 #include "win32/message_box.h"
 #include "win32/systime.h"
 #include "win32/threads.h"
@@ -285,7 +286,7 @@ UINT moduleInfoRAT::ReadIntervalMs() {
 }
 
 void moduleInfoRAT::ShowIntervalError() {
-  MessageBoxW(nullptr, L"Interval time error!", L"Orvessa", MB_OK);
+  AfxMessageBox(L"Interval time error!", MB_OK);
   SetTimer(kClearCheckTimer, 1);
 }
 

@@ -47,6 +47,9 @@ std::vector<std::string> JournalLines() {
   return lines;
 }
 
+// A journal line without its caption: text, buttons and answer.
+std::string WithoutCaption(const std::string& line) { return line.substr(line.find('\t') + 1); }
+
 bool Enabled(Workbench& wb, const wchar_t* name) {
   DuiLib::CControlUI* c = wb.Find(name);
   return c && c->IsEnabled();
@@ -424,7 +427,7 @@ TEST(NetworkPageWorkbench, PingTestHandsItsBoxToTheUiThread) {
     if (JournalLines().empty()) return false;
     EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
     EXPECT_FALSE(moduleInfoRAT::GetInstance()->PingRunning());
-    EXPECT_EQ(JournalLines().back(), "Orvessa\tping 127.0.0.1 success !\tOK\tIDOK");
+    EXPECT_EQ(WithoutCaption(JournalLines().back()), "ping 127.0.0.1 success !\tOK\tIDOK");
     EXPECT_EQ(runCount(), 1);
     return true;
   }, 5s);
@@ -432,8 +435,8 @@ TEST(NetworkPageWorkbench, PingTestHandsItsBoxToTheUiThread) {
   wb.Then("Ping again", [&] { return wb.Click(L"1_2_Ping_button"); });
   wb.Then("the failure names both hosts", [&] {
     if (JournalLines().size() < 2) return false;
-    EXPECT_EQ(JournalLines().back(),
-              "Orvessa\tping primary.invalid and backup.invalid failed three times. Please check the network status "
+    EXPECT_EQ(WithoutCaption(JournalLines().back()),
+              "ping primary.invalid and backup.invalid failed three times. Please check the network status "
               "!\tOK\tIDOK");
     EXPECT_EQ(runCount(), 7);
     EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
@@ -529,15 +532,15 @@ TEST(NetworkPageWorkbench, PingWithTheHostsPingTool) {
   wb.Then("Ping", [&] { return wb.Click(L"1_2_Ping_button"); });
   wb.Then("the success message", [&] {
     if (JournalLines().empty()) return false;
-    EXPECT_EQ(JournalLines().back(), "Orvessa\tping 127.0.0.1 success !\tOK\tIDOK");
+    EXPECT_EQ(WithoutCaption(JournalLines().back()), "ping 127.0.0.1 success !\tOK\tIDOK");
     return true;
   }, 10s);
   wb.Do("unknown hosts", [&] { moduleInfoRAT::GetInstance()->SetPingHosts(L"primary.invalid", L"backup.invalid"); });
   wb.Then("Ping again", [&] { return Enabled(wb, L"1_2_Ping_button") && wb.Click(L"1_2_Ping_button"); });
   wb.Then("the failure names both hosts", [&] {
     if (JournalLines().size() < 2) return false;
-    EXPECT_EQ(JournalLines().back(),
-              "Orvessa\tping primary.invalid and backup.invalid failed three times. Please check the network status "
+    EXPECT_EQ(WithoutCaption(JournalLines().back()),
+              "ping primary.invalid and backup.invalid failed three times. Please check the network status "
               "!\tOK\tIDOK");
     return true;
   }, 20s);
