@@ -1,17 +1,16 @@
 // The manager's side: handles, the database calls and the start of a
 // service process.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <cwchar>
 #include <thread>
 
 #include "environment_lock.h"
 #include "program_search.h"
 #include "service_control_channel.h"
 #include "service_records.h"
+#include "service_supervisor.h"
 #include "win32/cmdline.h"
 #include "win32/errors.h"
 #include "win32/host.h"
@@ -55,50 +54,31 @@ std::optional<ServiceConfig> ConfigOf(SC_HANDLE h) {
   return c;
 }
 
-// Starts `program` detached (a grandchild in a session of its own) and
-// returns its process id, or -1.
-pid_t SpawnDetached(const std::string& program, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env, const std::string& output) {
-  std::vector<char*> argv, envp;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return -1;
-  }
-  if (child == 0) {
-    ::setsid();
-    const pid_t grandchild = ::fork();
-    if (grandchild == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      if (in >= 0) ::dup2(in, 0);
-      if (out >= 0) {
-        ::dup2(out, 1);
-        ::dup2(out, 2);
-      }
-      // A service inherits nothing else of whoever started it.
-      ::close_range(3, ~0u, 0);
-      ::execve(program.c_str(), argv.data(), envp.data());
-      ::_exit(127);
+// The failure actions the database keeps for the service ("restart 5000"
+// strings) and their reset period.
+void LoadFailureActions(const std::wstring& name, SupervisedStart& start) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  wchar_t list[1024] = {};
+  DWORD size = sizeof list - sizeof(wchar_t), type = 0;
+  if (RegQueryValueExW(key, L"FailureActions", nullptr, &type, reinterpret_cast<BYTE*>(list), &size) ==
+          ERROR_SUCCESS &&
+      type == REG_MULTI_SZ) {
+    for (const wchar_t* item = list; *item; item += std::wcslen(item) + 1) {
+      const std::wstring text = item;
+      FailureAction a;
+      a.restart = text.rfind(L"restart ", 0) == 0;
+      const auto blank = text.find(L' ');
+      if (blank != std::wstring::npos) a.delayMs = std::wcstol(text.c_str() + blank + 1, nullptr, 10);
+      start.actions.push_back(a);
     }
-    const pid_t sent = grandchild;
-    ssize_t n = ::write(pipeFds[1], &sent, sizeof sent);
-    ::_exit(n == sizeof sent ? 0 : 1);
   }
-  ::close(pipeFds[1]);
-  pid_t pid = -1;
-  if (::read(pipeFds[0], &pid, sizeof pid) != sizeof pid) pid = -1;
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return pid;
+  DWORD reset = 0;
+  size = sizeof reset;
+  if (RegQueryValueExW(key, L"FailureResetPeriod", nullptr, &type, reinterpret_cast<BYTE*>(&reset), &size) ==
+      ERROR_SUCCESS)
+    start.resetPeriodSeconds = static_cast<long>(reset);
+  RegCloseKey(key);
 }
 
 std::vector<std::string> ServiceEnvironment(const std::wstring& name) {
@@ -238,7 +218,10 @@ BOOL StartServiceW(SC_HANDLE service, DWORD, LPCWSTR*) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::filesystem::remove(folder / "status", ec);
-  const pid_t pid = SpawnDetached(program, args, ServiceEnvironment(c->name), (folder / "output.log").string());
+  SupervisedStart start{program, args, ServiceEnvironment(c->name), (folder / "output.log").string(),
+                        (folder / "status").string(), {}, 0};
+  LoadFailureActions(c->name, start);
+  const pid_t pid = StartSupervised(start);
   if (pid <= 0) return Fail(ERROR_PROCESS_ABORTED);
 
   // The start counts once the process has connected to its dispatcher.

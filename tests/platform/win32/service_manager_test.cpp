@@ -3,6 +3,8 @@
 // the errors of each call.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -139,6 +141,37 @@ TEST_F(ServiceManager, AServiceRunsUntilItIsStopped) {
   std::stringstream all;
   all << log.rdbuf();
   EXPECT_EQ(all.str(), "2 0 2000\n2 1 1000\n4 0 1000\n3 1 1000\n3 2 1000\n1 0 1000\n");
+  CloseServiceHandle(s);
+}
+
+long ServicePid() {
+  std::ifstream in(win32::services::RunFolder(L"TestService") / "status");
+  long v = 0;
+  for (int i = 0; i < 8 && in; ++i) in >> v;
+  return v;
+}
+
+TEST_F(ServiceManager, AServiceThatDiesIsRestartedAsItsFailureActionsSay) {
+  SC_HANDLE s = Create(L"\"" + win32::Utf8ToWide(TEST_SERVICE) + L"\"");
+  ASSERT_NE(s, nullptr);
+  SC_ACTION actions[2] = {{SC_ACTION_RESTART, 100}, {SC_ACTION_NONE, 0}};
+  SERVICE_FAILURE_ACTIONSW f{86400, nullptr, nullptr, 2, actions};
+  ASSERT_TRUE(ChangeServiceConfig2W(s, SERVICE_CONFIG_FAILURE_ACTIONS, &f));
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
+  const long first = ServicePid();
+  ASSERT_GT(first, 0);
+  ::kill(static_cast<pid_t>(first), SIGKILL);  // the first failure: restarted
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((ServicePid() == first || State(s) != SERVICE_RUNNING) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const long second = ServicePid();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_RUNNING));
+  ::kill(static_cast<pid_t>(second), SIGKILL);  // the second: no action
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED));
+  EXPECT_EQ(ServicePid(), second);
   CloseServiceHandle(s);
 }
 

@@ -13,8 +13,10 @@
 // program-folder override, and told its service name so that the dispatcher
 // connects. The process has ERROR_SERVICE_REQUEST_TIMEOUT's 30 s to connect.
 // A service whose process has ended counts as stopped whatever it reported
-// last. Failure actions are kept in the database; a service that dies is not
-// restarted by this stand-in.
+// last. A service process that ends without having reported stopped (a
+// crash, a kill; not SIGTERM, which stands for the machine going down) is
+// restarted as its failure actions say, counting failures anew after their
+// reset period.
 //
 // Access masks are checked against what a handle was opened with.
 #pragma once
