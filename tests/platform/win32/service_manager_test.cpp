@@ -159,6 +159,12 @@ TEST_F(ServiceManager, AServiceThatDiesIsRestartedAsItsFailureActionsSay) {
   ASSERT_TRUE(ChangeServiceConfig2W(s, SERVICE_CONFIG_FAILURE_ACTIONS, &f));
   ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
   ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
+  // SIGTERM stands for the machine going down: nothing is restarted.
+  ::kill(static_cast<pid_t>(ServicePid()), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED));
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
   const long first = ServicePid();
   ASSERT_GT(first, 0);
   ::kill(static_cast<pid_t>(first), SIGKILL);  // the first failure: restarted
