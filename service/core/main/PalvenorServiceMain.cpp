@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "logs/HostLogging.h"
 #include "service/CommandLine.h"
 #include "win32/text.h"
 
 int main(int argc, char** argv) {
+  InstallHostLogging();
   std::vector<std::wstring> args;
   for (int i = 0; i < argc; ++i) args.push_back(win32::Utf8ToWide(argv[i]));
   std::vector<wchar_t*> wide;

@@ -39,6 +39,11 @@ struct ServiceHooks {
   std::function<void()> GeoTraceStop, ExportWindowsEventLogs, CopyServiceLogToLogRoot;
   std::function<bool()> ModemTraceRunning;
   std::function<void()> VyxModemTraceStopThread;
+  // What host logging calls in parts built later: the scenario timers, the
+  // event recorder's opening and closing, and the modem and sAP traces.
+  std::function<void()> InitAllConditionalSaveTimer, DeInitAllConditionalSaveTimer, CloseHistoryEvent,
+      StartThreadModemTrace, SapTraceStart, SapTraceStop;
+  std::function<int(const std::wstring& root)> InitHistoryEvent;
   // The workers' request bodies: each serves one pending request when its
   // request event is set.
   std::function<void()> ServeFlashRequest, ServePortConfigRequest, ServeTraceRequest;
