@@ -1,7 +1,9 @@
 #include "service/ServiceLog.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <filesystem>
@@ -47,6 +49,7 @@ std::string Format(const char* format, va_list args) {
 
 // The Windows limit on the folder path plus the file name, in bytes.
 constexpr std::size_t kMaxLogPathBytes = 255;
+constexpr int kMaxSameSecondFiles = 100;
 
 int WriteLocked(const std::string& text) {
   if (!g_logFile) return -1;
@@ -138,13 +141,27 @@ int vyx_InitLogFile() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   ::localtime_r(&now, &tm);
-  char name[64];
-  std::strftime(name, sizeof name, "%F_%H_%M_%S.txt", &tm);
-  const std::wstring path = folder + win32::Utf8ToWide(name);
+  char stem[64];
+  std::strftime(stem, sizeof stem, "%F_%H_%M_%S", &tm);
   std::lock_guard<std::mutex> lock(g_logLock);
   if (g_logFile) return 0;
-  const std::string nativeFile = win32::host::ToNative(path);
-  if (win32::WideToUtf8(path).size() <= kMaxLogPathBytes) g_logFile = std::fopen(nativeFile.c_str(), "w+");
+  // A name another opening of the same second took gets "_1", "_2", ...:
+  // the file is created only when it is new, so no run truncates another's.
+  std::wstring path;
+  std::string nativeFile;
+  for (int k = 0; k < kMaxSameSecondFiles && !g_logFile; ++k) {
+    const std::string name = std::string(stem) + (k ? "_" + std::to_string(k) : std::string()) + ".txt";
+    path = folder + win32::Utf8ToWide(name);
+    nativeFile = win32::host::ToNative(path);
+    if (win32::WideToUtf8(path).size() > kMaxLogPathBytes) break;
+    const int fd = ::open(nativeFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      g_logFile = ::fdopen(fd, "w+");
+      if (!g_logFile) ::close(fd);
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
   if (!g_logFile) {
     std::printf("NOTICE: Error opening log file %s\n", nativeFile.c_str());
     return -1;

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -145,6 +147,31 @@ TEST_F(ServiceLog, TwelveFilesStayTwelveAfterAnOpening) {
   const std::string name = std::filesystem::path(win32::host::ToNative(std::wstring(g_serviceLogFile))).filename();
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d\.txt)"))) << name;
   EXPECT_FALSE(std::filesystem::exists(LogFolder() / "2019-05-10_00_00_00.txt"));
+}
+
+TEST_F(ServiceLog, ANameTakenInTheSameSecondGetsANumberAndIsNotTruncated) {
+  // Another run's files for each of the next seconds, when this opening names its file.
+  std::filesystem::create_directories(LogFolder());
+  const std::time_t now = std::time(nullptr);
+  std::vector<std::string> taken;
+  for (int ahead = 0; ahead < 5; ++ahead) {
+    const std::time_t t = now + ahead;
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    char stem[64];
+    std::strftime(stem, sizeof stem, "%F_%H_%M_%S", &tm);
+    taken.push_back(stem);
+    std::ofstream(LogFolder() / (taken.back() + ".txt")) << "another run\n";
+  }
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  const std::filesystem::path mine = win32::host::ToNative(std::wstring(g_serviceLogFile));
+  const std::string name = mine.filename().string();
+  EXPECT_EQ(name.substr(name.size() - 6), "_1.txt") << name;
+  EXPECT_EQ(name[0], '2');
+  EXPECT_NE(std::find(taken.begin(), taken.end(), name.substr(0, name.size() - 6)), taken.end());
+  for (const auto& stem : taken) EXPECT_EQ(Read(LogFolder() / (stem + ".txt")), "another run\n") << stem;
+  // Sorted by time: the numbered name follows its second's first file.
+  EXPECT_LT(name.substr(0, name.size() - 6) + ".txt", name);
 }
 
 TEST_F(ServiceLog, AFolderTooLongForTheNameOpensNoFile) {
