@@ -374,8 +374,10 @@ TEST_F(HostLoggingTest, OneRolloverThreadAndOneEventMonitorPerRun) {
   Start();
   EXPECT_EQ(Count(log_, "Thread: LogFiles::MonitorLogFileNumberThread -> Started"), 1u);
   EXPECT_EQ(Count(log_, "Thread: MonitorWindowsEventThread -> Started"), 1u);
-  // The first export runs at once.
-  EXPECT_GE(CommandsWith("wevtutil.exe epl system").size(), 1u);
+  // The first export runs at once, well before the monitor's period.
+  const ULONGLONG started = GetTickCount64();
+  while (CommandsWith("wevtutil.exe epl system").empty() && GetTickCount64() - started < 10000) Sleep(20);
+  EXPECT_EQ(CommandsWith("wevtutil.exe epl system").size(), 1u);
   const ULONGLONG begin = GetTickCount64();
   Stop();
   EXPECT_LT(GetTickCount64() - begin, 5000u);  // the stop wakes both
