@@ -90,6 +90,7 @@ class LogsTest : public ::testing::Test {
 
   void Script(const std::string& rel, const std::string& text) {
     fs::create_directories(C(rel).parent_path());
+    fs::remove(C(rel));  // a link to a built tool is replaced, never written through
     std::ofstream(C(rel)) << text;
     ::chmod(C(rel).c_str(), 0755);
   }
