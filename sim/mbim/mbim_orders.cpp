@@ -118,6 +118,12 @@ std::string Run(MbimModule& m, const std::vector<std::string>& w) {
   if (verb == "ready")
     return StateOrder(m, w, 1, 8, mbim::kCidSubscriberReadyStatus,
                       [](MbimModemState& s, const int* v) { s.readyState = static_cast<std::uint32_t>(v[0]); });
+  if (verb == "subscriber") {
+    if (w.size() != 2) return "usage: mbim subscriber <id>|none";
+    m.device().state().subscriberId = w[1] == "none" ? "" : w[1];
+    m.device().Indicate(mbim::kCidSubscriberReadyStatus);
+    return {};
+  }
   if (verb == "radio")
     return StateOrder(m, w, 2, 1, mbim::kCidRadioState, [](MbimModemState& s, const int* v) {
       s.softwareRadio = static_cast<std::uint32_t>(v[0]);

@@ -33,7 +33,7 @@ struct ServiceHooks {
   std::function<void()> StartMBIMDetectThread, StartPingDetectThread;
   std::function<void()> StartCellularMissingTimer, StartDisconnectTimer, StartNIATimer, StartNoServiceTimer,
       StartSimLostTimer, StopCellularMissingTimer, StopDisconnectTimer, StopNIATimer, StopNoServiceTimer,
-      StopSimLostTimer;
+      StopSimLostTimer, StartYellowBangTimer, StartConditionalScenario;
   // Host logging and the traces the shutdown saves.
   std::function<void(int)> VyxTraceStop;
   std::function<void()> GeoTraceStop, ExportWindowsEventLogs, CopyServiceLogToLogRoot;

@@ -10,6 +10,7 @@
 #include "service/ExtensionCommands.h"
 #include "service/MbnClient.h"
 #include "service/ModuleUsbIds.h"
+#include "service/ServiceParts.h"
 #include "service/ServiceLifeCycle.h"
 #include "service/ServiceLog.h"
 #include "win32/errors.h"
@@ -130,6 +131,7 @@ bool ParseDebugPortList(const std::wstring& list, DWORD* mask) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+  InstallServiceParts();
   const int code = Run(argc, argv);
   CloseServiceLog();
   return code;
