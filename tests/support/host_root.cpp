@@ -27,6 +27,10 @@ ScopedHostRoot::ScopedHostRoot() {
   for (const auto& tool : std::filesystem::directory_iterator(KT590_TOOLS_DIR, ec))
     std::filesystem::create_symlink(tool.path(), path_ / "C" / "Windows" / "System32" / tool.path().filename(), ec);
 #endif
+#ifdef KT590_MBN_SERVICE_PATH
+  // The host's Mobile Broadband service, started on first use.
+  ::setenv("KT590_MBN_SERVICE", KT590_MBN_SERVICE_PATH, 0);
+#endif
   ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
 }
 

@@ -4,6 +4,9 @@
 // away under a pending command.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "mbn/mbim_message.h"
 #include "mbn_fixture.h"
 
@@ -74,6 +77,9 @@ TEST_F(DeviceServices, CompletionsKeepToTheirRequestsWhateverTheirOrder) {
   ULONG slow = 0;
   ASSERT_EQ(tunnel_->SetCommand(1, first, &slow), S_OK);
   SafeArrayDestroy(first);
+  // The delay ends once the slow command has reached the module.
+  for (int i = 0; i < 200 && sim_->Order("mbim last").find(" 1 set 415449390d") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(sim_->Order("mbim delay attunnel 0"), "ok");
   ULONG fast = 0;
   const Event quick = Set(tunnel_.get(), 1, TunnelPayload("AT+CGMI\r"), &fast);

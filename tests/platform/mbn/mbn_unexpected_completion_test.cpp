@@ -139,6 +139,9 @@ class ScriptedFunction {
 class MisbehavingFunction : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The layer meets the function itself here, without the host's service
+    // between them.
+    ::unsetenv("KT590_MBN_SERVICE");
     function_.LinkAt((root_.path() / "mbim0").string());
     win32::devices::DeviceTable table;
     win32::devices::DeviceRow row;

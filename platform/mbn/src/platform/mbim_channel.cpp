@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "mbn/mbim_fragments.h"
 #include "mbn/mbim_stream.h"
 #include "mbn/mbn_log.h"
+#include "service_connection.h"
 
 namespace mbn::detail {
 
@@ -27,7 +29,11 @@ MbimChannel::~MbimChannel() { Close(); }
 
 bool MbimChannel::Open(const std::string& node, std::string* error) {
   Close();
-  fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // The host's service owns the device when it runs; without it the device
+  // is opened here.
+  fd_ = ConnectToService(node);
+  viaService_ = fd_ >= 0;
+  if (!viaService_) fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) {
     if (error) *error = Reason(("open " + node).c_str());
     return false;
@@ -83,7 +89,8 @@ bool MbimChannel::Send(const mbim::Message& message, std::uint32_t maxTransfer, 
   for (const auto& transfer : mbim::Encode(message, maxTransfer)) {
     std::size_t sent = 0;
     while (sent < transfer.size()) {
-      const ssize_t n = ::write(fd_, transfer.data() + sent, transfer.size() - sent);
+      const ssize_t n = viaService_ ? ::send(fd_, transfer.data() + sent, transfer.size() - sent, MSG_NOSIGNAL)
+                                    : ::write(fd_, transfer.data() + sent, transfer.size() - sent);
       if (n > 0) {
         sent += static_cast<std::size_t>(n);
         continue;

@@ -1,4 +1,6 @@
-// The MBIM character device of one function: opened raw, read by a thread
+// The MBIM character device of one function, reached through the host's
+// Mobile Broadband service when it runs (or can be started), else opened
+// here: opened raw, read by a thread
 // of its own that cuts the stream into transfers and puts fragments
 // together, written one transfer per write. A write that the device does not
 // take within kWriteTimeout fails; a hang-up or read error ends the reader
@@ -45,6 +47,7 @@ class MbimChannel {
   ClosedHandler onClosed_;
   std::mutex writeLock_;
   int fd_ = -1;
+  bool viaService_ = false;  // fd_ is a socket to the host's service
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread reader_;
 };

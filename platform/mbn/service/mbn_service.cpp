@@ -1,0 +1,367 @@
+#include "mbn_service.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "mbn/mbim_status.h"
+
+namespace mbn_service {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kHelloPrefix = "KT590MBN ";
+constexpr std::size_t kMaxHello = 4096;
+constexpr int kOpenTimeoutMs = 3000;
+constexpr int kWriteTimeoutMs = 2000;
+// A device's own OPEN and CLOSE use ids the clients' commands never get.
+constexpr std::uint32_t kOwnTid = 0xFFFFFF00;
+constexpr std::size_t kMaxRoutes = 4096;
+
+sockaddr_un Address(const std::filesystem::path& path) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  return a;
+}
+
+// Writes all bytes within the bound; false when the peer takes no more.
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+  std::size_t sent = 0;
+  while (sent < size) {
+    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) {
+      const ssize_t w = ::write(fd, data + sent, size - sent);
+      if (w > 0) {
+        sent += static_cast<std::size_t>(w);
+        continue;
+      }
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+    } else if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+  return true;
+}
+
+}  // namespace
+
+MbnService::MbnService(Options options) : options_(std::move(options)) {}
+
+MbnService::~MbnService() {
+  for (auto& [id, c] : clients_) ::close(c->fd);
+  for (auto& [node, d] : devices_) {
+    SendTo(d->fd, mbim::Message::Close(kOwnTid + 1), d->maxTransfer);
+    ::close(d->fd);
+  }
+  if (listenFd_ >= 0) {
+    ::close(listenFd_);
+    ::unlink(options_.socketPath.c_str());
+  }
+}
+
+void MbnService::Log(const std::string& line) {
+  std::fprintf(stderr, "kt590-mbnsvc: %s\n", line.c_str());
+}
+
+bool MbnService::Listen(std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(options_.socketPath.parent_path(), ec);
+  listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return false;
+  }
+  sockaddr_un a = Address(options_.socketPath);
+  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (errno != EADDRINUSE) {
+      error = std::string("bind: ") + std::strerror(errno);
+      return false;
+    }
+    // A socket file is there: in use when a service answers on it.
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (probe >= 0) ::close(probe);
+    if (alive) {
+      error = "another service runs on " + options_.socketPath.string();
+      ::close(listenFd_);
+      listenFd_ = -1;
+      return false;
+    }
+    ::unlink(options_.socketPath.c_str());
+    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      error = std::string("bind: ") + std::strerror(errno);
+      return false;
+    }
+  }
+  if (::listen(listenFd_, 16) != 0) {
+    error = std::string("listen: ") + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+int MbnService::Run(int stopFd) {
+  auto idleSince = Clock::now();
+  for (;;) {
+    std::vector<pollfd> fds;
+    std::vector<std::pair<int, std::string>> owners;  // client id or device node per entry
+    fds.push_back({stopFd, POLLIN, 0});
+    owners.emplace_back(0, "");
+    fds.push_back({listenFd_, POLLIN, 0});
+    owners.emplace_back(0, "");
+    for (auto& [id, c] : clients_) {
+      fds.push_back({c->fd, POLLIN, 0});
+      owners.emplace_back(id, "");
+    }
+    for (auto& [node, d] : devices_) {
+      fds.push_back({d->fd, POLLIN, 0});
+      owners.emplace_back(0, node);
+    }
+    const int n = ::poll(fds.data(), fds.size(), 500);
+    if (n < 0 && errno != EINTR) return 1;
+    if (fds[0].revents) return 0;
+    if (std::error_code ec; !std::filesystem::exists(options_.socketPath, ec)) return 0;  // the host root went away
+    if (clients_.empty()) {
+      if (Clock::now() - idleSince > std::chrono::milliseconds(options_.idleExitMs)) return 0;
+    } else {
+      idleSince = Clock::now();
+    }
+    if (n <= 0) continue;
+    if (fds[1].revents & POLLIN) Accept();
+    for (std::size_t i = 2; i < fds.size(); ++i) {
+      if (!fds[i].revents) continue;
+      if (owners[i].first)
+        ReadClient(owners[i].first);
+      else
+        ReadDevice(owners[i].second);
+    }
+    if (!clients_.empty()) idleSince = Clock::now();
+  }
+}
+
+void MbnService::Accept() {
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    clients_[nextClient_++] = std::move(c);
+  }
+}
+
+void MbnService::DropClient(int id) {
+  auto it = clients_.find(id);
+  if (it == clients_.end()) return;
+  // Its commands still under way: their completions go nowhere.
+  for (auto& [node, d] : devices_)
+    std::erase_if(d->routes, [id](const auto& r) { return r.second.client == id; });
+  ::close(it->second->fd);
+  clients_.erase(it);
+}
+
+void MbnService::ReadClient(int id) {
+  Client* c = clients_.at(id).get();
+  std::uint8_t buf[4096];
+  const ssize_t n = ::recv(c->fd, buf, sizeof buf, 0);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    DropClient(id);
+    return;
+  }
+  std::size_t used = 0;
+  if (!c->named) {
+    while (used < static_cast<std::size_t>(n) && buf[used] != '\n') c->hello.push_back(static_cast<char>(buf[used++]));
+    if (used == static_cast<std::size_t>(n)) {
+      if (c->hello.size() > kMaxHello) DropClient(id);
+      return;
+    }
+    ++used;  // the line end
+    if (c->hello.rfind(kHelloPrefix, 0) != 0) {
+      Log("a client without a device name was turned away");
+      DropClient(id);
+      return;
+    }
+    c->node = c->hello.substr(std::strlen(kHelloPrefix));
+    c->named = true;
+    if (!OpenDevice(c->node)) {
+      DropClient(id);
+      return;
+    }
+  }
+  c->reader.Feed(buf + used, static_cast<std::size_t>(n) - used);
+  std::string error;
+  std::vector<mbim::Message> messages;
+  while (auto transfer = c->reader.Next(&error)) {
+    auto outcome = c->assembler.Add(*transfer);
+    if (outcome.result == mbim::MessageAssembler::Result::kMessage) messages.push_back(std::move(outcome.message));
+  }
+  for (auto& m : messages) {
+    if (!clients_.count(id)) return;
+    OnClientMessage(id, std::move(m));
+  }
+}
+
+void MbnService::OnClientMessage(int id, mbim::Message m) {
+  Client* c = clients_.at(id).get();
+  auto dit = devices_.find(c->node);
+  if (dit == devices_.end()) {
+    DropClient(id);
+    return;
+  }
+  Device* d = dit->second.get();
+  switch (m.type) {
+    case mbim::kOpenMsg:
+      c->opened = true;
+      c->maxTransfer = std::clamp(m.maxControlTransfer, mbim::kMinControlTransfer, mbim::kMaxControlTransfer);
+      SendTo(c->fd, mbim::Message::OpenDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      return;
+    case mbim::kCloseMsg:
+      c->opened = false;
+      SendTo(c->fd, mbim::Message::CloseDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      return;
+    case mbim::kCommandMsg: {
+      if (!c->opened) {
+        SendTo(c->fd, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened), c->maxTransfer);
+        return;
+      }
+      if (d->routes.size() >= kMaxRoutes) d->routes.erase(d->routes.begin());  // the oldest waits no more
+      std::uint32_t tid = d->nextTid++;
+      if (d->nextTid >= kOwnTid) d->nextTid = 1;
+      d->routes[tid] = {id, m.transactionId};
+      m.transactionId = tid;
+      if (!SendTo(d->fd, m, d->maxTransfer)) DropDevice(c->node, "the device takes no data");
+      return;
+    }
+    default:
+      return;  // host errors and the like stay with the service
+  }
+}
+
+MbnService::Device* MbnService::OpenDevice(const std::string& node) {
+  if (auto it = devices_.find(node); it != devices_.end()) return it->second.get();
+  const int fd = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Log("open " + node + ": " + std::strerror(errno));
+    return nullptr;
+  }
+  if (::isatty(fd)) {
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+      ::cfmakeraw(&t);
+      ::tcsetattr(fd, TCSANOW, &t);
+    }
+    ::tcflush(fd, TCIFLUSH);
+  }
+  auto d = std::make_unique<Device>();
+  d->fd = fd;
+  // The service's own OPEN; the answer is waited for here.
+  if (!SendTo(fd, mbim::Message::Open(kOwnTid, mbim::kMaxControlTransfer), mbim::kMaxControlTransfer)) {
+    ::close(fd);
+    return nullptr;
+  }
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kOpenTimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p{fd, POLLIN, 0};
+    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
+    std::uint8_t buf[4096];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    d->reader.Feed(buf, static_cast<std::size_t>(n));
+    std::string error;
+    while (auto transfer = d->reader.Next(&error)) {
+      auto outcome = d->assembler.Add(*transfer);
+      if (outcome.result == mbim::MessageAssembler::Result::kMessage && outcome.message.type == mbim::kOpenDone &&
+          outcome.message.transactionId == kOwnTid) {
+        if (outcome.message.status != mbim::kStatusSuccess) break;
+        Device* out = d.get();
+        devices_[node] = std::move(d);
+        return out;
+      }
+    }
+  }
+  Log("the function on " + node + " did not open");
+  ::close(fd);
+  return nullptr;
+}
+
+void MbnService::ReadDevice(const std::string& node) {
+  auto it = devices_.find(node);
+  if (it == devices_.end()) return;
+  Device* d = it->second.get();
+  std::uint8_t buf[4096];
+  const ssize_t n = ::read(d->fd, buf, sizeof buf);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    DropDevice(node, n == 0 ? "device closed" : std::strerror(errno));
+    return;
+  }
+  d->reader.Feed(buf, static_cast<std::size_t>(n));
+  std::string error;
+  std::vector<mbim::Message> messages;
+  while (auto transfer = d->reader.Next(&error)) {
+    auto outcome = d->assembler.Add(*transfer);
+    if (outcome.result == mbim::MessageAssembler::Result::kMessage) messages.push_back(std::move(outcome.message));
+  }
+  for (auto& m : messages) OnDeviceMessage(node, std::move(m));
+}
+
+void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
+  auto dit = devices_.find(node);
+  if (dit == devices_.end()) return;
+  Device* d = dit->second.get();
+  if (m.type == mbim::kIndicateStatusMsg) {
+    for (auto& [id, c] : clients_)
+      if (c->named && c->node == node && c->opened) SendTo(c->fd, m, c->maxTransfer);
+    return;
+  }
+  if (m.type != mbim::kCommandDone && m.type != mbim::kFunctionErrorMsg) return;
+  auto r = d->routes.find(m.transactionId);
+  if (r == d->routes.end()) return;  // its client went away, or nobody asked
+  const Route route = r->second;
+  d->routes.erase(r);
+  auto c = clients_.find(route.client);
+  if (c == clients_.end()) return;
+  m.transactionId = route.clientTid;
+  SendTo(c->second->fd, m, c->second->maxTransfer);
+}
+
+void MbnService::DropDevice(const std::string& node, const std::string& why) {
+  auto it = devices_.find(node);
+  if (it == devices_.end()) return;
+  Log(node + " lost: " + why);
+  ::close(it->second->fd);
+  devices_.erase(it);
+  std::vector<int> gone;
+  for (auto& [id, c] : clients_)
+    if (c->named && c->node == node) gone.push_back(id);
+  for (int id : gone) DropClient(id);
+}
+
+bool MbnService::SendTo(int fd, const mbim::Message& m, std::uint32_t maxTransfer) {
+  for (const auto& transfer : mbim::Encode(m, maxTransfer))
+    if (!WriteAll(fd, transfer.data(), transfer.size())) return false;
+  return true;
+}
+
+}  // namespace mbn_service

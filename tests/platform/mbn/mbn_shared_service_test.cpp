@@ -1,0 +1,187 @@
+// Two processes on one module through the host's Mobile Broadband service:
+// this test's process (the workbench's MBIM AT worker) and a peer process
+// (commands through the AT tunnel). Each gets its own answers while both
+// send, an indication reaches both, a peer killed in the middle of a command
+// harms nobody, and the device leaving and coming back reaches both.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "mbn_fixture.h"
+#include "win32/host.h"
+#include "win32/systime.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace mbn_test;
+using Clock = std::chrono::steady_clock;
+
+// The peer program, fed orders on its stdin, answering on its stdout.
+class Peer {
+ public:
+  Peer() {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::string program = MBN_PEER_PATH;
+    char* argv[] = {program.data(), nullptr};
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    toPeer_ = in[1];
+    fromPeer_ = out[0];
+  }
+  ~Peer() {
+    if (toPeer_ >= 0) ::close(toPeer_);
+    if (fromPeer_ >= 0) ::close(fromPeer_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // The next line within the bound ("" when none came).
+  std::string Line(std::chrono::milliseconds bound = std::chrono::seconds(8)) {
+    const auto end = Clock::now() + bound;
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      pollfd p{fromPeer_, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return "";
+      char buf[1024];
+      const ssize_t n = ::read(fromPeer_, buf, sizeof buf);
+      if (n <= 0) return "";
+      buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  std::string Ask(const std::string& order) {
+    const std::string line = order + "\n";
+    if (::write(toPeer_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    return Line();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toPeer_ = -1, fromPeer_ = -1;
+  std::string buffer_;
+};
+
+class SharedService : public MbnFixture {
+ protected:
+  // One command through this process's tunnel session.
+  std::string Tunnel(IMbnDeviceService* tunnel, const std::string& text) {
+    const Event e = Set(tunnel, 1, TunnelPayload(text + "\r"));
+    return e.status == S_OK ? Text(e.data) : "fail";
+  }
+  ComPtr<IMbnDeviceService> OpenTunnel() {
+    ComPtr<IMbnDeviceService> tunnel = Service(kAtTunnel);
+    if (tunnel) {
+      EXPECT_EQ(OpenSession(tunnel.get()), S_OK);
+    }
+    return tunnel;
+  }
+  bool ServiceRuns() { return std::filesystem::exists(win32::host::Root() / "mbn" / "service.sock"); }
+};
+
+TEST_F(SharedService, BothProcessesGetTheirOwnAnswersWhileBothSend) {
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
+  ComPtr<IMbnDeviceService> tunnel = OpenTunnel();
+  ASSERT_TRUE(tunnel);
+  ASSERT_TRUE(ServiceRuns());
+  Peer peer;
+  ASSERT_EQ(peer.Line(), "ready");
+  std::atomic<int> peerRight{0};
+  std::thread other([&] {
+    for (int i = 0; i < 30; ++i)
+      if (peer.Ask("ask AT+CGMM?").find("+CGMM: \"KT590\"") != std::string::npos) ++peerRight;
+  });
+  int right = 0;
+  for (int i = 0; i < 30; ++i)
+    if (Tunnel(tunnel.get(), "AT+CGMI?").find("+CGMI: \"Quvenda\"") != std::string::npos) ++right;
+  other.join();
+  EXPECT_EQ(right, 30);
+  EXPECT_EQ(peerRight.load(), 30);
+}
+
+TEST_F(SharedService, AnIndicationReachesBothProcesses) {
+  Advise(interfaces_.get(), {&IID_IMbnSignalEvents});
+  ComPtr<IMbnInterface> itf;
+  ASSERT_EQ(interfaces_->GetInterface(kInterfaceId, itf.Put()), S_OK);
+  MBN_READY_STATE ready{};
+  ASSERT_EQ(itf->GetReadyState(&ready), S_OK);
+  Peer peer;
+  ASSERT_EQ(peer.Line(), "ready");
+  ASSERT_EQ(sim_->Order("mbim signal 9"), "ok");
+  EXPECT_EQ(sink_.WaitFor("SignalStateChange").name, "SignalStateChange");
+  EXPECT_EQ(peer.Ask("signal 9"), "signal 9");
+}
+
+TEST_F(SharedService, APeerKilledInTheMiddleOfACommandHarmsNobody) {
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
+  ComPtr<IMbnDeviceService> tunnel = OpenTunnel();
+  ASSERT_TRUE(tunnel);
+  {
+    Peer peer;
+    ASSERT_EQ(peer.Line(), "ready");
+    ASSERT_EQ(sim_->Order("mbim delay attunnel 500"), "ok");
+    EXPECT_EQ(peer.Ask("hang AT+CGMR?"), "sent");
+    peer.Kill();  // its completion comes after it is gone
+  }
+  ASSERT_EQ(sim_->Order("mbim delay attunnel 0"), "ok");
+  Sleep(600);
+  EXPECT_NE(Tunnel(tunnel.get(), "AT+CGMI?").find("+CGMI:"), std::string::npos);
+  EXPECT_TRUE(ServiceRuns());
+  Peer next;
+  ASSERT_EQ(next.Line(), "ready");
+  EXPECT_NE(next.Ask("ask AT+CGMM?").find("+CGMM:"), std::string::npos);
+}
+
+TEST_F(SharedService, TheDeviceLeavingAndComingBackReachesBoth) {
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
+  Advise(interfaces_.get(), {&IID_IMbnInterfaceManagerEvents});
+  ComPtr<IMbnDeviceService> tunnel = OpenTunnel();
+  ASSERT_TRUE(tunnel);
+  Peer peer;
+  ASSERT_EQ(peer.Line(), "ready");
+  ASSERT_EQ(sim_->Order("mbim close"), "ok");
+  EXPECT_EQ(sink_.WaitFor("InterfaceRemoval").name, "InterfaceRemoval");
+  EXPECT_EQ(peer.Ask("ask AT+CGMM?").rfind("fail", 0), 0u);
+  ASSERT_EQ(sim_->Order("mbim open"), "ok");
+  EXPECT_EQ(sink_.WaitFor("InterfaceArrival").name, "InterfaceArrival");
+  // Both use the device again: sessions are opened anew.
+  tunnel = OpenTunnel();
+  ASSERT_TRUE(tunnel);
+  EXPECT_NE(Tunnel(tunnel.get(), "AT+CGMI?").find("+CGMI:"), std::string::npos);
+  std::string reply;
+  for (int i = 0; i < 20 && reply.find("+CGMM:") == std::string::npos; ++i) {
+    reply = peer.Ask("ask AT+CGMM?");
+    if (reply.find("+CGMM:") == std::string::npos) Sleep(100);
+  }
+  EXPECT_NE(reply.find("+CGMM:"), std::string::npos) << reply;
+}
+
+}  // namespace
