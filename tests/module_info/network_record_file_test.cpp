@@ -125,6 +125,17 @@ TEST_F(NetworkRecordFile, FailedWriteIsLoggedAndGivesMinusOne) {
   EXPECT_NE(List(14).at(0).find(L"Band ---------> B4"), std::wstring::npos);
 }
 
+TEST_F(NetworkRecordFile, AProgramFolderPastTheOldBufferIsTakenWhole) {
+  // Over 260 bytes from the drive on: the folder is not cut.
+  fs::path deep = root.path() / "C";
+  for (int i = 0; i < 6; ++i) deep /= std::string(50, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  ::setenv(win32::host::kProgramDirVariable, deep.c_str(), 1);
+  moduleInfoRAT::GetInstance()->OpenRecordFile();
+  EXPECT_EQ(RecordFiles(deep / "RAT_Data_Record").size(), 1u);
+  EXPECT_GT(moduleInfoRAT::GetInstance()->RecordPath().GetLength(), 300);
+}
+
 TEST(CreateMultiLevelDirectory, MakesTheChainOnce) {
   testing_support::ScopedHostRoot root;
   EXPECT_EQ(CreateMultiLevelDirectory("C:\\a\\b\\"), 1);
