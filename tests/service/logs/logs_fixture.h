@@ -71,7 +71,7 @@ class LogsTest : public ::testing::Test {
     std::wcscpy(g_installDir, L"C:\\Palvenor\\");
     fs::create_directories(C("Palvenor/Config"));
     fs::create_directories(C("Palvenor/WPR"));
-    Script("Windows/System32/cmd", kCmdScript);
+    if (ScriptedInterpreter()) Script("Windows/System32/cmd", kCmdScript);
     Script("Palvenor/7z.exe", kSevenZipScript);
     std::ofstream(C("Palvenor/Config/config.ini")) << "[Modembroadbandlog]\r\nisServiceLogging=0\r\n";
     SetLogRoot(L"c:\\Telephonylogs");
@@ -84,6 +84,9 @@ class LogsTest : public ::testing::Test {
     LogFiles::rolloverPeriodMs = 10000;
     g_debugLevel = 2;
   }
+
+  // False: the host root keeps the built command interpreter.
+  virtual bool ScriptedInterpreter() const { return true; }
 
   fs::path C(const std::string& rel) const { return host_.path() / "C" / rel; }
   fs::path Root(const std::string& rel) const { return host_.path() / rel; }
