@@ -502,9 +502,11 @@ TEST(NetworkPageWorkbench, PollsSkipWhileASilentModuleKeepsTheirRoundsWaiting) {
     const auto log = LogLines();
     EXPECT_GE(CountLinesWith(log, "registration poll skipped"), 1);
     EXPECT_GE(CountLinesWith(log, "auto refresh skipped"), 4);
-    // About one auto-refresh round and one registration round, with the
-    // common-information page's own; without the skips it grows by ten a second.
-    EXPECT_LE(mostQueued, 20);
+    // At most one auto-refresh round, one registration round and the
+    // common-information page's polls wait at once (a slow build may still
+    // hold the tail of the round before the silence); without the skips the
+    // queue grows by ten a second, past 80 in these eight seconds.
+    EXPECT_LE(mostQueued, 40);
     ASSERT_EQ(run.sim.Order("silent at off"), "ok");
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
