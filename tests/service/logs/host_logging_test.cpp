@@ -26,6 +26,8 @@ namespace {
 
 inline constexpr const char* kNetshScript = R"SH(#!/bin/sh
 printf '%s\n' "$KT590_COMMAND_LINE" >> "$KT590_HOST_ROOT/netsh.log"
+echo $$ > "$KT590_HOST_ROOT/netsh.pid"
+[ -f "$KT590_HOST_ROOT/netsh_slow" ] && sleep "$(cat "$KT590_HOST_ROOT/netsh_slow")"
 echo "netsh says: trace started"
 exit 0
 )SH";
@@ -335,6 +337,46 @@ TEST_F(HostLoggingTest, TheNetshMarkersDecideWhetherATraceStarts) {
   Write(dir / "netsh_stop.txt", "");
   NetshStart();
   EXPECT_EQ(CommandsWith("netsh trace start").size(), 2u);
+}
+
+TEST_F(HostLoggingTest, TheNetshKillEndsOnlyTheServicesOwnRunThatStillRuns) {
+  g_settings.NetshTrc = 1;
+  Write(C("Palvenor/WPR/NetshCmd.txt"), "netsh trace start scenario=mbn");
+  Write(Root("netsh_slow"), "1.5");
+  g_bStoreFolderCreated = true;
+  SetLogRoot(L"C:\\root");
+  CreateTraceStoreFolder(L"C:\\root\\");
+  testing::internal::CaptureStdout();
+  std::thread start([] { NetshStart(); });
+  for (int i = 0; i < 200 && !fs::exists(Root("netsh.pid")); ++i) Sleep(10);
+  Sleep(50);
+  NetshStop();
+  start.join();
+  testing::internal::GetCapturedStdout();
+  const std::string pid = Read(Root("netsh.pid")).substr(0, Read(Root("netsh.pid")).find('\n'));
+  const std::string transcript = win32::WideToUtf8(GetStoreBase()) + "Netsh\\netsh_start.txt";
+  const auto kills = CommandsWith("taskkill");
+  ASSERT_EQ(kills.size(), 1u);
+  EXPECT_EQ(kills[0], "taskkill /F /T /PID " + pid + " >> \"" + transcript + "\"");
+  EXPECT_TRUE(CommandsWith("/IM netsh.exe").empty());
+}
+
+TEST_F(HostLoggingTest, AStopWaitsForStartThreadsThatOutlivedTheirWait) {
+  g_settings.ACPI = 1;
+  CmdSlow("create trace -n acpitrace_5G", 1.0);
+  g_startJoinBoundMs = 100;
+  const std::string log = Start();
+  g_startJoinBoundMs = 50000;
+  EXPECT_NE(log.find("VyxTraceStart: Log start thread TIMEOUT"), std::string::npos);
+  Stop();
+  const auto commands = Commands();
+  std::size_t lastUpdate = 0, lastStop = 0;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (commands[i].rfind("logman update acpitrace_5G", 0) == 0) lastUpdate = i;
+    if (commands[i] == "logman stop -n acpitrace_5G -ets") lastStop = i;
+  }
+  ASSERT_GT(lastUpdate, 0u);
+  EXPECT_GT(lastStop, lastUpdate);  // no session is created after its stop
 }
 
 TEST_F(HostLoggingTest, AStopPacksByAutoCompress) {

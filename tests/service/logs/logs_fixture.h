@@ -33,6 +33,11 @@ inline constexpr const char* kCmdScript = R"SH(#!/bin/sh
 root="$KT590_HOST_ROOT"
 line="$KT590_COMMAND_LINE"
 printf '%s\n' "$line" >> "$root/commands.log"
+if [ -f "$root/cmd_slow" ]; then
+  while IFS='	' read -r pat secs; do
+    case "$line" in *"$pat"*) sleep "$secs";; esac
+  done < "$root/cmd_slow"
+fi
 if [ -f "$root/cmd_rules" ]; then
   while IFS='	' read -r pat code; do
     case "$line" in *"$pat"*) exit "$code";; esac
@@ -131,6 +136,10 @@ class LogsTest : public ::testing::Test {
   // Lines "pattern<TAB>code": a command holding the pattern exits with code.
   void CmdRule(const std::string& pattern, int code) {
     std::ofstream(Root("cmd_rules"), std::ios::app) << pattern << '\t' << code << '\n';
+  }
+  // Lines "pattern<TAB>seconds": a command holding the pattern takes that long.
+  void CmdSlow(const std::string& pattern, double seconds) {
+    std::ofstream(Root("cmd_slow"), std::ios::app) << pattern << '\t' << seconds << '\n';
   }
   void SevenZipCodes(const std::string& codes) { std::ofstream(Root("7z_codes")) << codes; }
   std::string ConfigValue(const wchar_t* section, const wchar_t* key) const {
