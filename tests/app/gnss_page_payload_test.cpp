@@ -1,7 +1,8 @@
-// A "pageshow" payload for a GNSS page without payload handling of its own is
-// freed by the page.
+// A "pageshow" payload reaching a GNSS page is freed by it: the satellite
+// page's plain one and the configuration page's own.
 #include <gtest/gtest.h>
 
+#include "gnss/CGNSSConfig.h"
 #include "gnss/GNSSBasic.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/PageSwitchboard.h"
@@ -14,12 +15,20 @@ struct CountedPayload : GNSSPagePayload {
   int& destroyed;
 };
 
+struct CountedConfigPayload : GNSSConfigPayload {
+  explicit CountedConfigPayload(int& destroyed) : destroyed(destroyed) {}
+  ~CountedConfigPayload() override { ++destroyed; }
+  int& destroyed;
+};
+
 TEST(GnssPagePayloadTest, TheConfigurationAndSatellitePagesFreeTheirPayloads) {
-  for (const int pageId : {201, 202}) {
-    int destroyed = 0;
-    CPageSwitchboard::GetInstance()->DispatchPageEvent(pageId, kPageEventPageShow, new CountedPayload(destroyed));
-    EXPECT_EQ(destroyed, 1) << "page " << pageId;
-  }
+  int destroyed = 0;
+  CPageSwitchboard::GetInstance()->DispatchPageEvent(202, kPageEventPageShow, new CountedPayload(destroyed));
+  EXPECT_EQ(destroyed, 1) << "page 202";
+  // The configuration page's own payload, with nothing in it to show.
+  destroyed = 0;
+  CPageSwitchboard::GetInstance()->DispatchPageEvent(201, kPageEventPageShow, new CountedConfigPayload(destroyed));
+  EXPECT_EQ(destroyed, 1) << "page 201";
 }
 
 }  // namespace
