@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "win32/host.h"
+#include "win32/host_tasks.h"
 
 namespace testing_support {
 
@@ -35,6 +36,8 @@ ScopedHostRoot::ScopedHostRoot() {
 }
 
 ScopedHostRoot::~ScopedHostRoot() {
+  // The tools' background processes (trace session writers) end with it.
+  win32::host::StopBackgroundTasks();
   ::unsetenv(win32::host::kRootVariable);
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);

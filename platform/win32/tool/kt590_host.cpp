@@ -5,6 +5,10 @@
 //   kt590-host service stop NAME               stop it and wait until it has stopped
 //   kt590-host service status NAME             print its state
 //   kt590-host service boot                    start every auto-start service, as at boot
+//   kt590-host boot                            play a boot of the host: every configured
+//                                              autologger starts as a running trace session
+//   kt590-host stop-tools                      end the tools' background processes (trace
+//                                              session writers) of this host root
 // The host root is $KT590_HOST_ROOT.
 #include <chrono>
 #include <cstdio>
@@ -13,6 +17,10 @@
 #include <vector>
 
 #include "win32/errors.h"
+#include "win32/handles.h"
+#include "win32/host_tasks.h"
+#include "win32/process.h"
+#include "win32/sync.h"
 #include "win32/host_events.h"
 #include "win32/service.h"
 #include "win32/text.h"
@@ -22,7 +30,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: kt590-host event session logoff|shutdown\n"
     "       kt590-host service start|stop|status NAME\n"
-    "       kt590-host service boot\n";
+    "       kt590-host service boot\n"
+    "       kt590-host boot\n"
+    "       kt590-host stop-tools\n";
 
 const char* StateName(DWORD state) {
   static const char* kNames[] = {"unknown", "stopped", "start-pending", "stop-pending", "running",
@@ -104,12 +114,38 @@ int Service(const std::vector<std::string>& a) {
   return 2;
 }
 
+// The boot's trace sessions are logman's: it is run from the host's
+// System32 with its boot verb.
+int Boot() {
+  std::wstring line = L"logman --boot";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::fprintf(stderr, "kt590-host: no logman in the host's C:\\Windows\\System32 (error %u)\n", GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+int StopTools() {
+  std::printf("%d background process(es) ended\n", win32::host::StopBackgroundTasks());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (!a.empty() && a[0] == "event") return Event(a);
   if (!a.empty() && a[0] == "service") return Service(a);
+  if (a.size() == 1 && a[0] == "boot") return Boot();
+  if (a.size() == 1 && a[0] == "stop-tools") return StopTools();
   std::fputs(kUsage, stderr);
   return 2;
 }

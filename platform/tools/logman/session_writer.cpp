@@ -1,0 +1,165 @@
+#include "logman/session_writer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "logman/session_store.h"
+#include "win32/handles.h"
+#include "win32/host.h"
+#include "win32/host_facts.h"
+#include "win32/host_tasks.h"
+#include "win32/process.h"
+#include "win32/text.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace logman {
+
+namespace {
+
+std::atomic<bool> g_told{false};
+
+void OnTerm(int) { g_told = true; }
+
+bool Exists(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+bool WriteAll(int fd, const std::string& data, off_t at) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string SequenceFile(const std::string& pattern, int n) {
+  std::string out = pattern;
+  const std::size_t at = out.find("%d");
+  if (at != std::string::npos) out.replace(at, 2, std::to_string(n));
+  return out;
+}
+
+bool StartWriter(const std::string& session) {
+  std::wstring line = L"\"" + win32::Utf8ToWide(fs::read_symlink("/proc/self/exe").string()) + L"\" " +
+                      win32::Utf8ToWide(kWriterVerb) + L" \"" + win32::Utf8ToWide(session) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;  // no standard handles: a reader of logman's output never waits for it
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi))
+    return false;
+  auto s = LoadSession(session);
+  if (s) {
+    s->writer = static_cast<pid_t>(pi.dwProcessId);
+    // The start time is read once the child exists; it is the same for the
+    // writer's whole life.
+    s->writerStart = win32::host::ProcessStartTime(s->writer);
+    SaveSession(*s);
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<bool>(s);
+}
+
+void StopWriter(const std::string& session) {
+  auto s = LoadSession(session);
+  if (!s || s->writer <= 0) return;
+  const pid_t pid = s->writer;
+  const std::string start = s->writerStart;
+  s->writer = 0;
+  s->writerStart.clear();
+  SaveSession(*s);
+  if (start.empty() || win32::host::ProcessStartTime(pid) != start || !win32::host::RunsUnderThisRoot(pid)) return;
+  ::kill(pid, SIGTERM);
+  const auto end = Clock::now() + std::chrono::seconds(5);
+  while (win32::host::ProcessStartTime(pid) == start && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (win32::host::ProcessStartTime(pid) == start) ::kill(pid, SIGKILL);
+}
+
+int RunWriter(const std::string& name) {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerm;
+  sigaction(SIGTERM, &sa, nullptr);
+  win32::host::RecordBackgroundTask();
+  const fs::path root = win32::host::Root();
+  std::optional<Session> s = LoadSession(name);
+  if (!s) {
+    win32::host::ForgetBackgroundTask();
+    return 1;
+  }
+  const std::string pattern = s->file.string();
+  int number = 1;
+  const off_t limit = static_cast<off_t>(std::max<long>(s->maxMb, 1)) * 1024 * 1024;
+  std::string header = tools::TraceHeader(s->name, s->providers);
+  fs::path current = s->circular ? s->file : fs::path(SequenceFile(pattern, number));
+  int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0 || !WriteAll(fd, header, 0)) {
+    win32::host::ForgetBackgroundTask();
+    return 1;
+  }
+  off_t position = static_cast<off_t>(header.size());
+  off_t size = position;
+  tools::TraceRecordMaker maker(static_cast<std::uint64_t>(::getpid()) * 2654435761ULL);
+  long long rate = win32::host::FactNumber("Tools", "SessionBytesPerSecond", 4096);
+  const Clock::time_point begin = Clock::now();
+  long long written = 0;
+  int tick = 0;
+  while (!g_told) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (++tick % 10 == 0) {
+      // Stopped, forgotten, or given to another writer: this one ends.
+      std::optional<Session> now = LoadSession(name);
+      if (!now || now->writer != ::getpid()) break;
+      s->providers = now->providers;
+      rate = win32::host::FactNumber("Tools", "SessionBytesPerSecond", 4096);
+    }
+    if (!Exists(root) || !Exists(current)) break;
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const long long due = static_cast<long long>(seconds * static_cast<double>(rate));
+    while (written < due && !g_told) {
+      const std::string r = maker.Next(s->providers);
+      if (s->circular) {
+        if (position + static_cast<off_t>(r.size()) > limit) position = static_cast<off_t>(header.size());
+      } else if (size + static_cast<off_t>(r.size()) > limit && size > static_cast<off_t>(header.size())) {
+        ::close(fd);
+        current = SequenceFile(pattern, ++number);
+        fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        header = tools::TraceHeader(s->name, s->providers);
+        if (fd < 0 || !WriteAll(fd, header, 0)) {
+          g_told = true;
+          break;
+        }
+        position = size = static_cast<off_t>(header.size());
+      }
+      if (!WriteAll(fd, r, position)) {
+        g_told = true;
+        break;
+      }
+      position += static_cast<off_t>(r.size());
+      size = std::max(size, position);
+      written += static_cast<long long>(r.size());
+    }
+  }
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  win32::host::ForgetBackgroundTask();
+  return 0;
+}
+
+}  // namespace logman
