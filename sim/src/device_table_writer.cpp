@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/system_files.h"
+
 namespace sim {
 
 bool DeviceTableWriter::Put(const std::string& key, win32::devices::DeviceRow row) {
@@ -45,6 +47,8 @@ bool DeviceTableWriter::Save() {
     std::fprintf(stderr, "kt590-sim: cannot write the device table %s\n", win32::devices::TablePath().c_str());
     return false;
   }
+  // The host's install log gets a section for each device that arrived.
+  tools::LaySystemFiles();
   return true;
 }
 

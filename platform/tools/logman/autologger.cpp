@@ -111,8 +111,10 @@ int DeleteAutologger(const Command& c) {
     return 2;
   }
   RegCloseKey(key);
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, KeyOf(c.name).c_str());
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, KeyOf(c.name).c_str());
+  if (RegDeleteTreeW(HKEY_LOCAL_MACHINE, KeyOf(c.name).c_str()) != ERROR_SUCCESS) {
+    Fail("Access is denied.");
+    return 5;
+  }
   return 0;
 }
 
