@@ -5,7 +5,6 @@
 #include <string>
 #include <system_error>
 
-#include "common/system_files.h"
 #include "win32/host.h"
 #include "win32/host_tasks.h"
 
@@ -34,8 +33,6 @@ ScopedHostRoot::ScopedHostRoot() {
   ::setenv("KT590_MBN_SERVICE", KT590_MBN_SERVICE_PATH, 0);
 #endif
   ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
-  // A fresh host holds the system files a log-gather package copies.
-  tools::LaySystemFiles();
 }
 
 ScopedHostRoot::~ScopedHostRoot() {
