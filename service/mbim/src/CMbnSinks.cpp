@@ -89,31 +89,6 @@ HRESULT CMbnSinks::QueryInterface(REFIID riid, void** object) {
 ULONG CMbnSinks::AddRef() { return static_cast<ULONG>(++refs_); }
 ULONG CMbnSinks::Release() { return static_cast<ULONG>(--refs_); }
 
-// The state notifications keep no state in this build: each acknowledges.
-HRESULT CMbnSinks::OnRadioStateChange(IMbnRadio*) { return S_OK; }
-HRESULT CMbnSinks::OnSetSoftwareRadioStateComplete(IMbnRadio*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnRegisterModeAvailable(IMbnRegistration*) { return S_OK; }
-HRESULT CMbnSinks::OnRegisterStateChange(IMbnRegistration*) { return S_OK; }
-HRESULT CMbnSinks::OnPacketServiceStateChange(IMbnRegistration*) { return S_OK; }
-HRESULT CMbnSinks::OnSetRegisterModeComplete(IMbnRegistration*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnSignalStateChange(IMbnSignal*) { return S_OK; }
-HRESULT CMbnSinks::OnInterfaceCapabilityAvailable(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnSubscriberInformationChange(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnReadyStateChange(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnEmergencyModeChange(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnHomeProviderAvailable(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnPreferredProvidersChange(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnSetPreferredProvidersComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnScanNetworkComplete(IMbnInterface*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnInterfaceArrival(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnInterfaceRemoval(IMbnInterface*) { return S_OK; }
-HRESULT CMbnSinks::OnConnectionArrival(IMbnConnection*) { return S_OK; }
-HRESULT CMbnSinks::OnConnectionRemoval(IMbnConnection*) { return S_OK; }
-HRESULT CMbnSinks::OnConnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnDisconnectComplete(IMbnConnection*, ULONG, HRESULT) { return S_OK; }
-HRESULT CMbnSinks::OnConnectStateChange(IMbnConnection*) { return S_OK; }
-HRESULT CMbnSinks::OnVoiceCallStateChange(IMbnConnection*) { return S_OK; }
-
 HRESULT CMbnSinks::OnQuerySupportedCommandsComplete(IMbnDeviceService*, SAFEARRAY* commandIDList, HRESULT status,
                                                     ULONG) {
   if (commandIDList) {
@@ -260,6 +235,33 @@ int CMbnSinks::SetInterfaceId(LPCWSTR id) {
   std::wcsncpy(interfaceId_, id ? id : L"", 63);
   interfaceId_[63] = 0;
   return 1;
+}
+
+void CMbnSinks::Notify(DWORD maskBit, DWORD eventClass, DWORD code, const wchar_t* interfaceId) {
+  MbnClientCallback callback;
+  WCHAR id[64];
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!(clientMask_ & maskBit) || !clientCallback_) return;
+    callback = clientCallback_;
+    std::wcsncpy(id, interfaceId ? interfaceId : interfaceId_, 63);
+    id[63] = 0;
+  }
+  callback(id, eventClass, nullptr, code, nullptr, 0);
+}
+
+void CMbnSinks::NotifyTested(HANDLE event, DWORD maskBit, DWORD eventClass, DWORD code) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!(clientMask_ & maskBit) || !clientCallback_) return;
+  }
+  // The zero-time wait consumes the signal it finds.
+  if (event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0) Notify(maskBit, eventClass, code);
+}
+
+bool CMbnSinks::ClientWants(DWORD maskBit) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return (clientMask_ & maskBit) && clientCallback_;
 }
 
 int CMbnSinks::SetClientCallback(DWORD classMask, MbnClientCallback callback) {

@@ -15,50 +15,16 @@
 #include "service/ServiceSettings.h"
 #include "mbn/bstr.h"
 #include "service/MbnExports.h"
+#include "hook_recorder.h"
 #include "service_fixture.h"
 #include "win32/ini.h"
 #include "win32/text.h"
 
 namespace {
 
+using service_test::g_calls;
+using service_test::InstallRecorder;
 using service_test::ServiceFixture;
-
-class HookRecorder {
- public:
-  void Add(const char* call) {
-    std::lock_guard<std::mutex> lock(mu_);
-    calls_.push_back(call);
-  }
-  std::string Take() {
-    std::lock_guard<std::mutex> lock(mu_);
-    std::string out;
-    for (const auto& c : calls_) out += (out.empty() ? "" : " ") + c;
-    calls_.clear();
-    return out;
-  }
-
- private:
-  std::mutex mu_;
-  std::vector<std::string> calls_;
-};
-
-HookRecorder g_calls;
-
-void InstallRecorder() {
-  ServiceHooks& h = Hooks();
-  h.StartCellularMissingTimer = [] { g_calls.Add("StartCellularMissing"); };
-  h.StartDisconnectTimer = [] { g_calls.Add("StartDisconnect"); };
-  h.StartNIATimer = [] { g_calls.Add("StartNIA"); };
-  h.StartNoServiceTimer = [] { g_calls.Add("StartNoService"); };
-  h.StartSimLostTimer = [] { g_calls.Add("StartSimLost"); };
-  h.StopCellularMissingTimer = [] { g_calls.Add("StopCellularMissing"); };
-  h.StopDisconnectTimer = [] { g_calls.Add("StopDisconnect"); };
-  h.StopNIATimer = [] { g_calls.Add("StopNIA"); };
-  h.StopNoServiceTimer = [] { g_calls.Add("StopNoService"); };
-  h.StopSimLostTimer = [] { g_calls.Add("StopSimLost"); };
-  h.StartYellowBangTimer = [] { g_calls.Add("StartYellowBang"); };
-  h.StartConditionalScenario = [] { g_calls.Add("StartConditional"); };
-}
 
 const std::regex kPrefix(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t)");
 

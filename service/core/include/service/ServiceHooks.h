@@ -17,6 +17,9 @@ struct ServiceHooks {
   std::function<void(int row, const GUID& classGuid, const std::wstring& hardwareId, const wchar_t* name)>
       InitializeMonitor;
   std::function<void()> UpdatePortStatus;
+  // The bodies of the threads the Mobile Broadband interface's arrival and
+  // removal start (they run one after the other, in the order of events).
+  std::function<void()> HandleMbimArrivalThread, HandleMbimRemovalThread;
   // Whether a row's device is present (when unset, the network adapter's
   // presence is looked up directly).
   std::function<bool(int row)> DeviceRowPresent;

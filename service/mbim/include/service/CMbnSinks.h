@@ -95,6 +95,13 @@ class CMbnSinks : public IMbnRadioEvents,
   DWORD ReadDataCount() const;
 
  private:
+  // The client notification: given when the mask has the bit and a callback
+  // is set, with the sink's interface id unless another is named.
+  void Notify(DWORD maskBit, DWORD eventClass, DWORD code, const wchar_t* interfaceId = nullptr);
+  // The same only when `event` exists and is signalled now.
+  void NotifyTested(HANDLE event, DWORD maskBit, DWORD eventClass, DWORD code);
+  bool ClientWants(DWORD maskBit) const;
+
   mutable std::mutex lock_;  // guards the fields below
   std::atomic<LONG> refs_{0};
   WCHAR interfaceId_[64];
