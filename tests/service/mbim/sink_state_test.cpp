@@ -38,12 +38,13 @@ class SinkState : public ServiceFixture {
     ASSERT_EQ(InitHistoryEvent(L"c:\\Telephonylogs"), 0);
   }
   void TearDown() override {
+    // The sink's callbacks end with the client, before the hooks go.
+    ServiceFixture::TearDown();
     WaitMbimInterfaceThreads();
     CloseHistoryEvent();
     Hooks() = ServiceHooks{};
     g_dwPowerState = 0;
     g_settings.isServiceLogging = 0;
-    ServiceFixture::TearDown();
   }
   std::string Recorded() {
     const std::string text =

@@ -9,6 +9,7 @@
 
 #include "service/DeviceTable.h"
 #include "service/EventRecorder.h"
+#include "service/MbimInterfaceThreads.h"
 #include "service/MbnStateQueries.h"
 #include "service/ModuleUsbIds.h"
 #include "service/ServiceHooks.h"
@@ -40,11 +41,13 @@ class StateQueries : public ServiceFixture {
     g_calls.Take();
   }
   void TearDown() override {
+    // The sink's callbacks end with the client, before the hooks go.
+    ServiceFixture::TearDown();
+    WaitMbimInterfaceThreads();
     CloseHistoryEvent();
     Hooks() = ServiceHooks{};
     for (auto& d : g_monitoredDevices) d.filled = false;
     g_settings.isServiceLogging = 0;
-    ServiceFixture::TearDown();
   }
   // The recorder lines written since the last call, without their prefixes.
   std::string Recorded() {
@@ -61,6 +64,17 @@ class StateQueries : public ServiceFixture {
   void Set(const std::string& order, const std::function<bool()>& arrived) {
     Order(order);
     ASSERT_TRUE(service_test::Eventually(arrived)) << order;
+    Settle();
+  }
+  // The sink's own lines and calls for an indication are set aside: the
+  // test looks at what the query writes.
+  void Settle() {
+    int quiet = 0;
+    while (quiet < 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      const bool idle = Recorded().empty() & g_calls.Take().empty();
+      quiet = idle ? quiet + 1 : 0;
+    }
   }
   void SetReady(int v) {
     Set("mbim ready " + std::to_string(v), [v] {
@@ -102,8 +116,9 @@ class StateQueries : public ServiceFixture {
   void StartConnected() {
     StartSimulator();
     Connect();
-    Recorded();
-    g_calls.Take();
+    MBN_READY_STATE ready{};
+    GetReadyState(CurrentInterfaceId().c_str(), &ready);
+    Settle();
   }
 
  private:
@@ -245,6 +260,13 @@ TEST_F(StateQueries, RadioAndConnectionLinesWithTheirStops) {
   Recorded();
   g_calls.Take();
   Order("mbim close");
+  // The sink hears the interface go first.
+  std::string removal;
+  EXPECT_TRUE(service_test::Eventually([&] {
+    removal += Recorded();
+    return removal.find("   ***** MBIM Interface -> Removal\n") != std::string::npos;
+  }));
+  Settle();
   QueryConnectionState(true);
   EXPECT_EQ(g_activeState.load(), 0);
   const std::string failed = Recorded();
