@@ -33,8 +33,11 @@ const PortIdentity kGnssPortIdentity{"gnss", "GNSS", "KT590 QUVE GNSS Port", 4,
                                      module_ids::kBuiltInUsbIds[module_ids::kGnssPort],
                                      module_ids::kGnssInterfaceClass};
 
+// The META port: the workbench lists it by "META" and "MD" in its name.
+const PortIdentity kMetaPortIdentity{"meta", "META", "KT590 META MD Port", 6, "VID_5C9A&PID_0590", nullptr};
+
 const PortIdentity* FindPortIdentity(const std::string& key) {
-  for (const PortIdentity* p : {&kAtPortIdentity, &kGnssPortIdentity})
+  for (const PortIdentity* p : {&kAtPortIdentity, &kGnssPortIdentity, &kMetaPortIdentity})
     if (key == p->key) return p;
   return nullptr;
 }

@@ -5,10 +5,11 @@
 namespace sim {
 
 const char* const kSimUsage =
-    "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N] [--no-at-service]\n"
+    "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N] [--meta-com N] [--no-at-service]\n"
     "  --host-root DIR  host root to use (default: $KT590_HOST_ROOT, else a new temporary folder)\n"
     "  --at-com N       COM number of the AT port (default 7)\n"
     "  --gnss-com N     COM number of the GNSS port (default 8)\n"
+    "  --meta-com N     COM number of the META port (default 9)\n"
     "  --no-at-service  the MBIM function offers no AT device service\n";
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
@@ -22,7 +23,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, 
       options.noAtService = true;
       continue;
     }
-    if (a != "--host-root" && a != "--at-com" && a != "--gnss-com") {
+    if (a != "--host-root" && a != "--at-com" && a != "--gnss-com" && a != "--meta-com") {
       error = "unknown argument " + a;
       return false;
     }
@@ -37,13 +38,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, 
         return false;
       }
       options.hostRoot = v;
-    } else if (!ParseInt(v, 1, 255, a == "--at-com" ? options.atCom : options.gnssCom)) {
+    } else if (!ParseInt(v, 1, 255,
+                         a == "--at-com" ? options.atCom : a == "--gnss-com" ? options.gnssCom : options.metaCom)) {
       error = a + " takes a COM number from 1 to 255, not " + v;
       return false;
     }
   }
-  if (options.atCom == options.gnssCom) {
-    error = "the AT and GNSS ports need different COM numbers";
+  if (options.atCom == options.gnssCom || options.metaCom == options.atCom || options.metaCom == options.gnssCom) {
+    error = "the AT, GNSS and META ports need different COM numbers";
     return false;
   }
   return true;

@@ -58,6 +58,7 @@ void SimPort::OnReadable() {
     return;
   }
   if (faults_.silent) return;  // read and discarded
+  if (module_.metaMode && name_ == "AT") return;  // in META mode the AT port does not answer
 
   const auto now = PortOutput::Clock::now();
   for (auto& out : engine_->Feed(std::string_view(buf, static_cast<std::size_t>(n)))) {

@@ -8,6 +8,7 @@
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/gnss_orders.h"
+#include "sim/meta_orders.h"
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
 #include "win32/host.h"
@@ -25,7 +26,7 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 Simulator::Simulator(const SimOptions& options)
-    : nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
+    : metaCom_(options.metaCom), nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
   ports_.push_back({&kAtPortIdentity, options.atCom,
                     std::make_unique<SimPort>(loop_, kAtPortIdentity.name, atCommands_, state_)});
   ports_.push_back({&kGnssPortIdentity, options.gnssCom,
@@ -35,6 +36,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterCommandFaultOrders(orders_, *this);
   RegisterGnssOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
+  RegisterMetaOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -59,6 +61,10 @@ bool Simulator::Start(std::string& error) {
       error = why;
       return false;
     }
+  }
+  if (std::string why = BringUpMeta(); !why.empty()) {
+    error = why;
+    return false;
   }
   if (std::string why = mbim_.BringUp(); !why.empty()) {
     error = why;
@@ -89,6 +95,7 @@ int Simulator::Run(int stopFd) {
 void Simulator::Shutdown() {
   control_.Close();
   for (auto& p : ports_) p.port->Close();
+  meta_.Close();
   mbim_.TakeDown();
   if (table_.HasAny()) table_.RemoveAll();
 }
@@ -113,12 +120,31 @@ std::string Simulator::BringUp(Port& p) {
   return {};
 }
 
+std::string Simulator::BringUpMeta() {
+  std::string error;
+  if (!meta_.Open(error)) return "port META: " + error;
+  table_.Put(kMetaPortIdentity.key, MakeSerialPortRow(kMetaPortIdentity, metaCom_, meta_.path()));
+  Print("port META COM" + std::to_string(metaCom_) + " " + meta_.path());
+  return {};
+}
+
+void Simulator::TakeDownMeta() {
+  meta_.Close();
+  table_.Remove(kMetaPortIdentity.key);
+}
+
 void Simulator::TakeDown(Port& p) {
   p.port->Close();
   table_.Remove(p.identity->key);
 }
 
 std::string Simulator::DropPort(std::string_view key) {
+  if (Lower(key) == kMetaPortIdentity.key) {
+    if (rebooting_) return "reboot in progress";
+    if (!meta_.present()) return "port meta is already dropped";
+    TakeDownMeta();
+    return {};
+  }
   Port* p = Find(key);
   if (!p) return "unknown port " + std::string(key);
   if (rebooting_) return "reboot in progress";
@@ -128,6 +154,11 @@ std::string Simulator::DropPort(std::string_view key) {
 }
 
 std::string Simulator::RestorePort(std::string_view key) {
+  if (Lower(key) == kMetaPortIdentity.key) {
+    if (rebooting_) return "reboot in progress";
+    if (meta_.present()) return "port meta is present";
+    return BringUpMeta();
+  }
   Port* p = Find(key);
   if (!p) return "unknown port " + std::string(key);
   if (rebooting_) return "reboot in progress";
@@ -139,6 +170,7 @@ void Simulator::Reboot(std::function<void(const std::string& error)> done) {
   if (rebooting_) return done("reboot in progress");
   rebooting_ = true;
   for (auto& p : ports_) TakeDown(p);
+  TakeDownMeta();
   mbim_.TakeDown();
   loop_.After(kRebootDowntime, [this, done = std::move(done)] {
     rebooting_ = false;
@@ -147,6 +179,7 @@ void Simulator::Reboot(std::function<void(const std::string& error)> done) {
     for (auto& p : ports_) {
       if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
     }
+    if (std::string why = BringUpMeta(); !why.empty() && error.empty()) error = why;
     if (std::string why = mbim_.BringUp(); !why.empty() && error.empty()) error = why;
     done(error);
   });

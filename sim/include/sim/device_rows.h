@@ -30,6 +30,7 @@ struct PortIdentity {
 const PortIdentity* FindPortIdentity(const std::string& key);
 extern const PortIdentity kAtPortIdentity;
 extern const PortIdentity kGnssPortIdentity;
+extern const PortIdentity kMetaPortIdentity;
 
 win32::devices::DeviceRow MakeSerialPortRow(const PortIdentity& port, int comNumber, const std::string& tty);
 win32::devices::DeviceRow MakePcieAdapterRow();

@@ -29,6 +29,7 @@ struct ModuleState {
   FieldState fields;            // data call, clock, functionality, SIM
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
+  bool metaMode = false;        // META test mode: the AT port does not answer
 
   // A freshly powered module.
   static ModuleState Default();

@@ -11,6 +11,7 @@ struct SimOptions {
   std::optional<std::string> hostRoot;  // --host-root DIR
   int atCom = 7;                        // --at-com N
   int gnssCom = 8;                      // --gnss-com N
+  int metaCom = 9;                      // --meta-com N
   bool noAtService = false;             // --no-at-service: MBIM without the AT device service
   bool help = false;                    // --help
 };

@@ -19,6 +19,7 @@
 #include "sim/device_table_writer.h"
 #include "sim/event_loop.h"
 #include "sim/host_root_lock.h"
+#include "sim/meta_port.h"
 #include "sim/module_state.h"
 #include "sim/nmea_epoch.h"
 #include "sim/order_table.h"
@@ -59,6 +60,7 @@ class Simulator {
   // or at once with the reason it cannot.
   void Reboot(std::function<void(const std::string& error)> done);
   ModuleState& state() { return state_; }
+  MetaPort& meta() { return meta_; }
   void Quit();
 
   std::filesystem::path controlPath() const;
@@ -72,6 +74,8 @@ class Simulator {
 
   Port* Find(std::string_view key);
   std::string BringUp(Port& p);
+  std::string BringUpMeta();
+  void TakeDownMeta();
   void TakeDown(Port& p);
   void ScheduleNmea();
   void EmitNmea();
@@ -87,6 +91,8 @@ class Simulator {
   OrderTable orders_;
   ControlServer control_{loop_, orders_};
   MbimModule mbim_{loop_, atCommands_, state_, table_};
+  MetaPort meta_{loop_, state_};
+  int metaCom_;
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
   std::time_t nmeaBaseUtc_ = 0;

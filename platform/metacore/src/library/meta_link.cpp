@@ -84,7 +84,7 @@ int MetaLink::Call(std::uint32_t ordinal, const Bytes& payload, int timeoutMs, F
     }
     if (reader_.broken()) return kBadAnswer;
     if (stopFlag && __atomic_load_n(stopFlag, __ATOMIC_ACQUIRE) != 0) return kTimeout;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return kTimeout;
     int wait = static_cast<int>(left);
     if (stopFlag && wait > kStopPollMs) wait = kStopPollMs;
