@@ -48,14 +48,15 @@ TEST(SimStartup, AnnouncesItselfAndListsTheModuleInTheDeviceTable) {
   sim::SimProcess simulator;
 
   const auto out = simulator.output();
-  ASSERT_EQ(out.size(), 6u);
+  ASSERT_EQ(out.size(), 7u);
   EXPECT_EQ(out[0], "host-root " + root.path().string());
   EXPECT_EQ(out[1], "port AT COM7 " + simulator.port("at").path);
   EXPECT_EQ(out[2], "port GNSS COM8 " + simulator.port("gnss").path);
-  EXPECT_EQ(out[3], "mbim " + simulator.mbimPath());
+  EXPECT_EQ(out[3], "port META COM9 " + simulator.port("meta").path);
+  EXPECT_EQ(out[4], "mbim " + simulator.mbimPath());
   EXPECT_TRUE(std::filesystem::exists(simulator.mbimPath()));
-  EXPECT_EQ(out[4], "control " + (root.path() / "sim" / "control.sock").string());
-  EXPECT_EQ(out[5], "ready");
+  EXPECT_EQ(out[5], "control " + (root.path() / "sim" / "control.sock").string());
+  EXPECT_EQ(out[6], "ready");
   EXPECT_TRUE(std::filesystem::exists(simulator.port("at").path));
 
   const auto rows = win32::devices::Load().devices;
@@ -71,6 +72,11 @@ TEST(SimStartup, AnnouncesItselfAndListsTheModuleInTheDeviceTable) {
   // The workbench tells the GNSS port is visible by this text in its name.
   EXPECT_TRUE(Holds(gnss->friendlyName, "QUVE GNSS"));
   EXPECT_TRUE(Holds(gnss->instanceId, sim::kPortVendorId));
+  // The META port: the connection list takes names holding "META" and "MD".
+  const auto meta = FindPortByKind(rows, "META");
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->friendlyName, "KT590 META MD Port (COM9)");
+  EXPECT_EQ(meta->tty, simulator.port("META").path);
 
   // Only the AT port may match a search for "AT" (the connection list and the
   // AT port search take names holding it).
@@ -166,7 +172,7 @@ TEST(SimStartup, SigtermRemovesItsRowsAndExitsZero) {
   ASSERT_TRUE(win32::devices::Save(table));
 
   sim::SimProcess simulator;
-  ASSERT_EQ(win32::devices::Load().devices.size(), 4u);
+  ASSERT_EQ(win32::devices::Load().devices.size(), 5u);
   EXPECT_EQ(simulator.Stop(), 0);
 
   const auto rows = win32::devices::Load().devices;
