@@ -2,6 +2,8 @@
 // over MBIM: it connects over MBIM at start, fills the common-information
 // strip through it, moves to the AT port when that entry is picked, and
 // shows "Connect" with a rebuilt list once four MBIM commands in a row fail.
+// The window connected over MBIM is kept as workbench_mbim_window.png in the
+// build folder.
 #include <string>
 
 #include "app/MbnDeviceServiceClient.h"
@@ -42,6 +44,8 @@ TEST(WorkbenchMbim, ConnectsOverMbimFillsTheStripAndMovesToTheAtPort) {
     EXPECT_EQ(wb.Text(L"4_1_SN_RHED"), L"QV590A24A0012345");
     // Nothing went over the AT port.
     EXPECT_EQ(sim.Order("log at"), "ok");
+    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_mbim_window.png";
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   wb.Then("the device mode over MBIM", [&] { return wb.Text(L"4_1_Device_Mode_RHED") == L"1"; }, 6s);
   wb.Do("picking the AT port", [&] { Combo(wb)->SelectItem(1); });
