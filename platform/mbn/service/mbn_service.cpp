@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -75,8 +76,10 @@ MbnService::~MbnService() {
   }
   if (listenFd_ >= 0) {
     ::close(listenFd_);
+    // The file is this service's unless it was taken away (the stop).
     ::unlink(options_.socketPath.c_str());
   }
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void MbnService::Log(const std::string& line) {
@@ -86,6 +89,28 @@ void MbnService::Log(const std::string& line) {
 bool MbnService::Listen(std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(options_.socketPath.parent_path(), ec);
+  // One service per host root: the lock is held for the service's life, so
+  // a second one started meanwhile never takes the socket from the first.
+  const std::filesystem::path lockPath = options_.socketPath.parent_path() / "service.lock";
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lockFd_ < 0) {
+    error = std::string("open ") + lockPath.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const sockaddr_un address = Address(options_.socketPath);
+  // Waits while another service holds the lock: one that answers keeps the
+  // host; one that is ending lets go of it.
+  for (int i = 0; ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0; ++i) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (probe >= 0) ::close(probe);
+    if (alive || i == 150) {
+      error = "another service runs on " + options_.socketPath.string();
+      return false;
+    }
+    ::usleep(20000);
+  }
+  ::unlink(options_.socketPath.c_str());  // left by a service that ended without cleaning up
   listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) {
     error = std::string("socket: ") + std::strerror(errno);
@@ -93,25 +118,8 @@ bool MbnService::Listen(std::string& error) {
   }
   sockaddr_un a = Address(options_.socketPath);
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    if (errno != EADDRINUSE) {
-      error = std::string("bind: ") + std::strerror(errno);
-      return false;
-    }
-    // A socket file is there: in use when a service answers on it.
-    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool alive = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (probe >= 0) ::close(probe);
-    if (alive) {
-      error = "another service runs on " + options_.socketPath.string();
-      ::close(listenFd_);
-      listenFd_ = -1;
-      return false;
-    }
-    ::unlink(options_.socketPath.c_str());
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      error = std::string("bind: ") + std::strerror(errno);
-      return false;
-    }
+    error = std::string("bind: ") + std::strerror(errno);
+    return false;
   }
   if (::listen(listenFd_, 16) != 0) {
     error = std::string("listen: ") + std::strerror(errno);

@@ -81,6 +81,7 @@ class MbnService {
 
   Options options_;
   int listenFd_ = -1;
+  int lockFd_ = -1;
   int nextClient_ = 1;
   std::map<int, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<Device>> devices_;  // by node

@@ -6,16 +6,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mbn_fixture.h"
 #include "win32/host.h"
@@ -182,6 +187,52 @@ TEST_F(SharedService, TheDeviceLeavingAndComingBackReachesBoth) {
     if (reply.find("+CGMM:") == std::string::npos) Sleep(100);
   }
   EXPECT_NE(reply.find("+CGMM:"), std::string::npos) << reply;
+}
+
+// Services started together for one host root: one keeps it, the others
+// step back, and the socket stays answered.
+TEST(SharedServiceStart, ServicesStartedTogetherLeaveOneThatKeepsTheHost) {
+  testing_support::ScopedHostRoot root;
+  const char* program = std::getenv("KT590_MBN_SERVICE");
+  ASSERT_TRUE(program && *program);
+  std::vector<pid_t> starters;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::string> args = {program, "--host-root", root.path().string(), "--detach"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ), 0);
+    starters.push_back(pid);
+  }
+  for (pid_t pid : starters) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::filesystem::path socketPath = root.path() / "mbn" / "service.sock";
+  auto answers = [&] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+  };
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(answers()) << "round " << i;
+    Sleep(100);
+  }
+  // The host's tools stop it: it goes with its socket file.
+  std::vector<std::string> args = {program, "--host-root", root.path().string(), "--stop"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ), 0);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_FALSE(answers());
 }
 
 }  // namespace
