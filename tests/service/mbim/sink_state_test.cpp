@@ -10,12 +10,15 @@
 
 #include "hook_recorder.h"
 #include "service/EventRecorder.h"
+#include "service/ConfigFile.h"
+#include "service/MbimInterfaceHandlers.h"
 #include "service/MbimInterfaceThreads.h"
 #include "service/MbnExports.h"
 #include "service/MbnStateQueries.h"
 #include "service/PowerState.h"
 #include "service/ServiceSettings.h"
 #include "service_fixture.h"
+#include "win32/ini.h"
 #include "win32/sync.h"
 #include "win32/text.h"
 
@@ -360,6 +363,37 @@ TEST_F(SinkState, ARemovalWhileSuspendedArmsNothingButStartsItsThreadAndThreadsK
   EXPECT_EQ(Recorded(),
             "   ***** MBIM Interface -> Removal\n   ***** MBIM Interface <- Arrival\n"
             "   ***** MBIM Interface -> Removal\n   ***** MBIM Interface <- Arrival\n");
+}
+
+TEST_F(SinkState, TheRemovalThreadClearsTheVersionsStopsAndDisconnectsAndTheArrivalConnects) {
+  StartConnected();
+  std::filesystem::create_directories(InstallPath(L"\\Config"));
+  WriteConfigValue(L"Systeminfo", L"MODEMVERSION", L"1.2.3");
+  WriteConfigValue(L"Systeminfo", L"XGENDATAVER", L"4.5");
+  struct Case {
+    DWORD power;
+    const char* calls;
+  };
+  for (const Case c : {Case{1, "StopDisconnect StopNIA StopNoService StopSimLost"},
+                       Case{0, "StopDisconnect StopNIA StopNoService StopSimLost StartCellularMissing"}}) {
+    g_dwPowerState = c.power;
+    ASSERT_EQ(ConnectMBIMInterfaceOnce(), 1);
+    g_calls.Take();
+    HandleMbimRemovalThread();
+    EXPECT_EQ(g_calls.Take(), c.calls);
+    EXPECT_EQ(bInterfaceConnected.load(), 0);
+    for (const wchar_t* key : {L"MODEMVERSION", L"XGENDATAVER"}) {
+      wchar_t value[64] = {};
+      GetPrivateProfileStringW(L"Systeminfo", key, L"", value, 64, ConfigIniPath().c_str());
+      EXPECT_EQ(std::wstring(value), L"N/A");
+    }
+  }
+  g_dwPowerState = 0;
+  HandleMbimArrivalThread();
+  EXPECT_EQ(bInterfaceConnected.load(), 1);
+  const std::string calls = g_calls.Take();
+  EXPECT_EQ(calls.rfind("StartCellularMissing", 0), 0u) << calls;
+  EXPECT_EQ(calls.substr(calls.size() - std::string("StopCellularMissing").size()), "StopCellularMissing") << calls;
 }
 
 }  // namespace

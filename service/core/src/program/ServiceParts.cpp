@@ -1,6 +1,7 @@
 #include "service/ServiceParts.h"
 
 #include "service/EventRecorder.h"
+#include "service/MbimInterfaceHandlers.h"
 #include "service/MbnStateQueries.h"
 #include "service/ServiceHooks.h"
 
@@ -9,4 +10,6 @@ void InstallServiceParts() {
   if (!h.InitHistoryEvent) h.InitHistoryEvent = InitHistoryEvent;
   if (!h.CloseHistoryEvent) h.CloseHistoryEvent = CloseHistoryEvent;
   if (!h.InitHistoryEventState) h.InitHistoryEventState = InitHistoryEventState;
+  if (!h.HandleMbimArrivalThread) h.HandleMbimArrivalThread = [] { HandleMbimArrivalThread(); };
+  if (!h.HandleMbimRemovalThread) h.HandleMbimRemovalThread = [] { HandleMbimRemovalThread(); };
 }
