@@ -40,7 +40,12 @@ void ComThread_Process::RunNmeaWorker() {
     }
     parser->Reset();
     for (const char c : item.m_strText1.str()) parser->FeedByte(static_cast<std::uint8_t>(c));
-    if (CAtResultDispatcher::GetInstance()->GetCurrentPageId() != kGnssInfoPageId) continue;
-    if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
+    const int shown = CAtResultDispatcher::GetInstance()->GetCurrentPageId();
+    if (shown == kGnssInfoPageId) {
+      if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
+    } else if (shown == kGnssSatelliteListPageId) {
+      if (INmeaFixReceiver* receiver = satelliteListReceiver_.load())
+        receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
+    }
   }
 }

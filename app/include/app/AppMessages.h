@@ -22,3 +22,4 @@ constexpr WPARAM kTransportLostMbim = 5;
 constexpr int kAtConsolePageId = 10000;
 // The GNSS information page, which takes the live NMEA data.
 constexpr int kGnssInfoPageId = 203;
+constexpr int kGnssSatelliteListPageId = 202;

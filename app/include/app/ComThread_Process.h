@@ -135,6 +135,9 @@ class ComThread_Process {
   // The GNSS information page's receiver of parsed NMEA data (null: none); it
   // must live as long as the NMEA worker runs.
   void SetNmeaFixReceiver(INmeaFixReceiver* receiver) { nmeaReceiver_.store(receiver); }
+  // The satellite list page's receiver, handed every chunk while that page
+  // is shown; the same lifetime rule.
+  void SetSatelliteListReceiver(INmeaFixReceiver* receiver) { satelliteListReceiver_.store(receiver); }
 
  private:
   static DWORD WINAPI ComAtWorker(LPVOID engine);
@@ -177,4 +180,5 @@ class ComThread_Process {
   HANDLE comWake_ = nullptr;
   HANDLE mbimWake_ = nullptr;
   std::atomic<INmeaFixReceiver*> nmeaReceiver_{nullptr};
+  std::atomic<INmeaFixReceiver*> satelliteListReceiver_{nullptr};
 };

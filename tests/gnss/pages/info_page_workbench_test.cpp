@@ -1,6 +1,6 @@
 // The GNSS information page in the real workbench against the simulated
 // module: the power round trip, a fix with its satellites and bars, NMEA
-// recording into its two files, and TTFF rows for a cold and a hot start
+// recording into its two files, the satellite list page, and TTFF rows for a cold and a hot start
 // whose times follow the simulator's fix model. The page while fixing is kept
 // as gnss_info_page.png in the build folder.
 #include <filesystem>
@@ -119,6 +119,21 @@ TEST(GnssInfoPageWorkbench, PowerFixSatellitesRecordingAndTtff) {
     const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/gnss_info_page.png";
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
+
+  // The satellite list page shows each satellite once, with its system.
+  GoTo(wb, "the satellite list page", L"opt_GNSS_Map_Show", 202);
+  wb.Then("the satellite list", [&] {
+    DuiLib::CListUI* list = List(wb, L"2_2_statellite_Info_list");
+    return list && list->GetCount() == 21;
+  }, 6s);
+  wb.Do("its rows", [&] {
+    EXPECT_EQ(Cell(wb, L"2_2_statellite_Info_list", 0, 0), L"GPS 2");
+    EXPECT_EQ(Cell(wb, L"2_2_statellite_Info_list", 10, 0), L"GLN 65");
+    EXPECT_EQ(Cell(wb, L"2_2_statellite_Info_list", 16, 0), L"BDS 6");
+    EXPECT_EQ(Cell(wb, L"2_2_statellite_Info_list", 16, 1), L"44");
+  });
+  GoTo(wb, "back on the information page", L"opt_GNSS_Factory_Test", 203);
+  wb.Then("the receiver reads on again", [&] { return Enabled(wb, L"2_3_Cotainer2_CN"); });
 
   // Recording: two files named after the start, filled chunk by chunk.
   wb.Then("record start", [&] { return wb.Click(L"2_2_Start_Record_GGA_BT"); });
