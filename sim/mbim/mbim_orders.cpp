@@ -118,6 +118,11 @@ std::string Run(MbimModule& m, const std::vector<std::string>& w) {
   if (verb == "ready")
     return StateOrder(m, w, 1, 8, mbim::kCidSubscriberReadyStatus,
                       [](MbimModemState& s, const int* v) { s.readyState = static_cast<std::uint32_t>(v[0]); });
+  if (verb == "caps") {
+    if (w.size() != 1) return "usage: mbim caps";
+    m.device().Indicate(mbim::kCidDeviceCaps);
+    return {};
+  }
   if (verb == "subscriber") {
     if (w.size() != 2) return "usage: mbim subscriber <id>|none";
     m.device().state().subscriberId = w[1] == "none" ? "" : w[1];

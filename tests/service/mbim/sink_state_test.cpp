@@ -131,6 +131,17 @@ TEST_F(SinkState, IndicationsMoveTheWordsWriteTheRecorderAndArmTheScenarios) {
   EXPECT_EQ(g_activeState.load(), 1);
 }
 
+TEST_F(SinkState, TheCapsIndicationPublishesTheFirmwareText) {
+  StartConnected();
+  std::filesystem::create_directories(InstallPath(L"\\Config"));
+  ASSERT_EQ(simulator->Order("set firmware KT590.TEST.0042"), "ok");
+  Expect("mbim caps",
+         "   *****Received OnInterfaceCapabilityAvailable Event\n   FirmwareInfo: KT590.TEST.0042\n", "");
+  wchar_t value[64] = {};
+  GetPrivateProfileStringW(L"Systeminfo", L"MODEMVERSION", L"", value, 64, ConfigIniPath().c_str());
+  EXPECT_EQ(std::wstring(value), L"KT590.TEST.0042");
+}
+
 TEST_F(SinkState, EveryReadyStateHasItsLineAndItsScenario) {
   StartConnected();
   Expect("mbim radio 1 1", "   OnRadioStateChange: Software radio state-> RADIO_ON\n"
