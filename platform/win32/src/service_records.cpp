@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "atomic_file.h"
@@ -156,6 +157,11 @@ std::optional<ServiceRunState> ReadRunState(const std::wstring& name) {
 }
 
 bool WriteRunState(const std::wstring& name, const ServiceRunState& s) {
+  // A service's main thread and its control handler report at the same time:
+  // the status file and the line in status.log are one step, so the log keeps
+  // the order in which the states were set.
+  static std::mutex writeLock;
+  std::lock_guard<std::mutex> lock(writeLock);
   std::error_code ec;
   std::filesystem::create_directories(win32::services::RunFolder(name), ec);
   char line[160];

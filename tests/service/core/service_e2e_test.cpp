@@ -79,10 +79,12 @@ TEST_F(ServiceProgram, InstallsAnswersARequestAndIsRemoved) {
   EXPECT_EQ(RegText(L"ImagePath"), L"\"C:\\Program Files\\Arven\\Palvenor\\PalvenorService\"");
   EXPECT_EQ(RegText(L"Description"), L"This service capture the host and modem trace.");
   EXPECT_EQ(RegText(L"DisplayName"), L"Palvenor Service");
-  ASSERT_TRUE(Eventually([&] { return Logs().find("StartMonitorThread all create OK") != std::string::npos; }))
+  // The start's last line comes just after the monitor threads are made.
+  ASSERT_TRUE(Eventually([&] { return Logs().find("VyxWorkStart -- with status: ") != std::string::npos; }))
       << Logs();
   EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
-  EXPECT_NE(Logs().find("VyxWorkStart -- with status: OK"), std::string::npos);
+  EXPECT_NE(Logs().find("StartMonitorThread all create OK"), std::string::npos);
+  EXPECT_NE(Logs().find("VyxWorkStart -- with status: OK"), std::string::npos) << Logs();
   EXPECT_EQ(Config(L"Modembroadbandlog", L"isServiceLogging"), 0);
   EXPECT_EQ(Config(L"Modemflash", L"StartFlash"), 0);
 
