@@ -51,21 +51,31 @@ class WindowTimers : public ::testing::Test {
 TEST_F(WindowTimers, PeriodsAreKeptWithinTolerance) {
   struct Case {
     UINT period;
-    int runMs;
-    size_t minTicks;  // generous for loaded machines and sanitizers
-    size_t maxTicks;
+    size_t ticks;  // gathered within a bound generous for loaded machines and sanitizers
   };
-  const Case cases[] = {{1, 200, 40, 201}, {50, 520, 7, 11}};
-  for (const Case& c : cases) {
+  for (const Case c : {Case{1, 40}, Case{50, 8}}) {
+    const auto set = std::chrono::steady_clock::now();
     SetTimer(hwnd_, 7, c.period, nullptr);
-    const auto ticks = Run(7, c.runMs);
-    KillTimer(hwnd_, 7);
-    EXPECT_GE(ticks.size(), c.minTicks) << "period " << c.period;
-    EXPECT_LE(ticks.size(), c.maxTicks) << "period " << c.period;
-    if (c.period == 50 && ticks.size() >= 2) {
-      EXPECT_GE(ticks[0], 45.0);
-      for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 40.0) << i;
+    const UINT_PTR guard = SetTimer(nullptr, 0, 10000, nullptr);  // bounds the wait
+    std::vector<double> ticks;  // ms since the timer was set, as the test sees them
+    std::vector<DWORD> times;   // the messages' own times
+    MSG m{};
+    while (ticks.size() < c.ticks && GetMessageW(&m, nullptr, 0, 0) > 0) {
+      if (m.message == WM_TIMER && !m.hwnd && m.wParam == guard) break;
+      if (m.message == WM_TIMER && m.hwnd == hwnd_ && m.wParam == 7) {
+        ticks.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - set).count());
+        times.push_back(m.time);
+      }
+      DispatchMessageW(&m);
     }
+    KillTimer(nullptr, guard);
+    KillTimer(hwnd_, 7);
+    ASSERT_EQ(ticks.size(), c.ticks) << "period " << c.period;
+    // Never faster than the period: the k-th tick comes k periods after the
+    // set at the earliest, and no two ticks are closer than one period, also
+    // after a late one (no catching up).
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_GE(ticks[i], (i + 1.0) * c.period) << c.period << " #" << i;
+    for (size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], c.period) << c.period << " #" << i;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "service/RequestChannel.h"
@@ -63,9 +65,17 @@ class RequestChannel : public ::testing::Test {
     EXPECT_TRUE(Eventually([] { return ReadPleaseRead(ConfigIniPath().c_str()) == 0; }));
     const auto taken = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(Eventually([&] { return g_settings.EtlSize == marker; }));
-    // The workers are woken right after the reload.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The marker is read early in the reload; the reload holds the settings
+    // lock to its end, so the next step's writes cannot reach this reload.
+    { std::lock_guard<std::recursive_mutex> reloaded(g_settings.lock()); }
     return std::chrono::duration_cast<std::chrono::milliseconds>(taken);
+  }
+  // Waits until the workers have served these counts of requests. The counts
+  // only grow, so a worker woken once too often shows at a later step or at
+  // the end.
+  void ExpectServed(int flash, int portConfig, int trace, const std::string& step) {
+    EXPECT_TRUE(Eventually([&] { return flash_ == flash && portConfig_ == portConfig && trace_ == trace; }))
+        << step << ": flash " << flash_ << ", port config " << portConfig_ << ", trace " << trace_;
   }
 
   testing_support::ScopedHostRoot root_;
@@ -81,13 +91,12 @@ TEST_F(RequestChannel, ARequestWakesTheWorkersItNamesOnce) {
   const auto first = std::chrono::steady_clock::now();
   Set(L"Modemflash", L"StartFlash", L"1");
   EXPECT_GE(Request(first), std::chrono::milliseconds(200));  // the client's settle time
-  EXPECT_EQ(flash_, 1);
-  EXPECT_EQ(portConfig_, 0);
+  ExpectServed(1, 0, 0, "StartFlash");
   EXPECT_EQ(g_settings.StartFlash, 1);
 
   Set(L"Modembroadbandlog", L"CleanFolder", L"1");
   Request();
-  EXPECT_EQ(flash_, 2);  // both flags, one wake-up
+  ExpectServed(2, 0, 0, "CleanFolder");  // both flags, one wake-up
   Set(L"Modemflash", L"StartFlash", L"0");
   Set(L"Modembroadbandlog", L"CleanFolder", L"0");
 
@@ -113,11 +122,14 @@ TEST_F(RequestChannel, ARequestWakesTheWorkersItNamesOnce) {
   for (const auto& s : steps) {
     Set(s.section, s.key, s.value);
     Request();
-    EXPECT_EQ(portConfig_, s.portConfig) << win32::WideToUtf8(s.key);
-    EXPECT_EQ(trace_, s.trace) << win32::WideToUtf8(s.key);
+    ExpectServed(2, s.portConfig, s.trace, win32::WideToUtf8(s.key));
   }
   EXPECT_EQ(g_settings.g_lastServiceLogging, 0);
+  // A late extra wake-up of any worker.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(flash_, 2);
+  EXPECT_EQ(portConfig_, 3);
+  EXPECT_EQ(trace_, 2);
 }
 
 TEST_F(RequestChannel, AChangeThatIsNoRequestReloadsNothing) {

@@ -458,7 +458,11 @@ bool ThreadUi::TimerMessage(MSG& out, HWND filter, UINT minMsg, UINT maxMsg, boo
     if (!best || t.due < best->due) best = &t;
   }
   if (!best) return false;
-  out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), Now(), InputLocked().cursor};
+  // The message's time is the moment the deadline was checked, the one the
+  // next deadline counts from: ticks are never closer than the period.
+  const auto tick = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  out = MSG{best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(tick),
+            InputLocked().cursor};
   if (remove) best->due = now + std::chrono::milliseconds(best->period);
   return true;
 }
