@@ -161,7 +161,8 @@ TEST_F(ServiceManager, AServiceThatDiesIsRestartedAsItsFailureActionsSay) {
   ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
   // SIGTERM stands for the machine going down: nothing is restarted.
   ::kill(static_cast<pid_t>(ServicePid()), SIGTERM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(WaitFor(s, SERVICE_STOPPED));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the restart delay
   EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED));
   ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
   ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
@@ -175,7 +176,8 @@ TEST_F(ServiceManager, AServiceThatDiesIsRestartedAsItsFailureActionsSay) {
   EXPECT_NE(second, first);
   EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_RUNNING));
   ::kill(static_cast<pid_t>(second), SIGKILL);  // the second: no action
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_TRUE(WaitFor(s, SERVICE_STOPPED));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the restart delay
   EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED));
   EXPECT_EQ(ServicePid(), second);
   CloseServiceHandle(s);
