@@ -50,7 +50,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
     // "MBIM" comes first; of the ports only the AT port qualifies, the GNSS
     // port does not.
     auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
-    ASSERT_EQ(combo->GetCount(), 2);
+    ASSERT_EQ(combo->GetCount(), 3);  // and the META port
     EXPECT_EQ(combo->GetItemAt(0)->GetText().str(), L"MBIM");
     EXPECT_EQ(combo->GetText().str(), L"KT590 AT Port (COM7)");
   });
@@ -121,7 +121,8 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
     for (int i = 0; i < combo()->GetCount(); ++i) texts.push_back(combo()->GetItemAt(i)->GetText().str());
     return texts;
   };
-  const std::wstring at = L"KT590 AT Port (COM7)", other = L"KT590 AT Port (COM12)";
+  const std::wstring at = L"KT590 AT Port (COM7)", other = L"KT590 AT Port (COM12)",
+                     meta = L"KT590 META MD Port (COM9)";
 
   wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
   wb.Do("a second AT port listed before the first", [&] {
@@ -138,9 +139,9 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
     ASSERT_TRUE(win32::devices::Save(table));
     EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
   });
-  wb.Then("both listed", [&] { return entries().size() == 3; });
+  wb.Then("both listed", [&] { return entries().size() == 4; });
   wb.Do("the shown entry at its new place", [&] {
-    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other, at}));
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other, at, meta}));
     EXPECT_EQ(combo()->GetCurSel(), 2);
     EXPECT_EQ(combo()->GetText().str(), at);
     EXPECT_EQ(wb.frame().ConnectedPort(), 7);  // no new connection
@@ -151,9 +152,9 @@ TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
     ASSERT_TRUE(win32::devices::Save(table));
     EXPECT_TRUE(wb.Click(L"0_1_Refresh_BT"));
   });
-  wb.Then("one listed", [&] { return entries().size() == 2; });
+  wb.Then("one listed", [&] { return entries().size() == 3; });
   wb.Do("none shown", [&] {
-    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other}));
+    EXPECT_EQ(entries(), (std::vector<std::wstring>{L"MBIM", other, meta}));
     EXPECT_EQ(combo()->GetCurSel(), -1);
     EXPECT_EQ(wb.frame().ConnectedPort(), 7);
     wb.Click(L"closebtn");

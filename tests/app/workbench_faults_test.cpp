@@ -72,11 +72,11 @@ TEST(Workbench, SplitRepliesSilenceAndALostPort) {
     EXPECT_FALSE(LightOn(wb));
     EXPECT_EQ(g_bModemConnected.load(), 0);
     EXPECT_EQ(wb.frame().ConnectedPort(), -1);
-    EXPECT_EQ(Combo(wb)->GetCount(), 1);  // the list was rebuilt without the port: "MBIM" alone
+    EXPECT_EQ(Combo(wb)->GetCount(), 2);  // the list was rebuilt without the port: "MBIM" and the META port
     ASSERT_EQ(sim.Order("restore at"), "ok");
   });
   wb.Then("the refresh button", [&] { return wb.Click(L"0_1_Refresh_BT"); });
-  wb.Then("the port is listed again", [&] { return Combo(wb)->GetCount() == 2; }, 6s);
+  wb.Then("the port is listed again", [&] { return Combo(wb)->GetCount() == 3; }, 6s);
   wb.Do("picking it after it went away again", [&] {
     EXPECT_EQ(wb.Text(L"0_1_Connect_BT"), L"Connect");  // refreshing never connects
     ASSERT_EQ(sim.Order("drop at"), "ok");
@@ -90,7 +90,7 @@ TEST(Workbench, SplitRepliesSilenceAndALostPort) {
     ASSERT_EQ(sim.Order("restore at"), "ok");
   });
   wb.Then("the refresh button again", [&] { return wb.Click(L"0_1_Refresh_BT"); });
-  wb.Then("listed", [&] { return Combo(wb)->GetCount() == 2; }, 6s);
+  wb.Then("listed", [&] { return Combo(wb)->GetCount() == 3; }, 6s);
   wb.Do("picking it", [&] {
     Combo(wb)->SelectItem(-1);
     Combo(wb)->SelectItem(1);

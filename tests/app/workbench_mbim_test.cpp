@@ -73,7 +73,7 @@ TEST(WorkbenchMbim, ConnectsOverMbimFillsTheStripAndMovesToTheAtPort) {
     EXPECT_EQ(wb.frame().ConnectedPort(), -1);
     EXPECT_EQ(g_bModemConnected.load(), 0);
     EXPECT_TRUE(engine->IsMbimIdle());
-    ASSERT_EQ(Combo(wb)->GetCount(), 2);  // rebuilt: "MBIM" and the AT port
+    ASSERT_EQ(Combo(wb)->GetCount(), 3);  // rebuilt: "MBIM", the AT port and the META port
     EXPECT_EQ(Combo(wb)->GetItemAt(0)->GetText().str(), L"MBIM");
     wb.Click(L"closebtn");
   });

@@ -1,7 +1,5 @@
-// The transports besides COM as the connection panel uses them. MBIM is part
-// of this build; META is not yet: it reports itself unavailable, so the list
-// offers no META entry, and its operations answer as a module without it
-// would.
+// The transports besides COM as the connection panel uses them: MBIM here,
+// the META mode switch in MetaModeSwitch.cpp.
 #include "orvessa/ModuleTransports.h"
 
 #include "app/ComThread_Process.h"
@@ -12,7 +10,6 @@ std::atomic<int> g_bMetaConnected{0};
 std::atomic<int> g_nMetaHandle{-1};
 
 bool MbimTransportAvailable() { return true; }
-bool MetaTransportAvailable() { return false; }
 
 bool ProbeMbimAtService() {
   bool offered = false;
@@ -31,13 +28,3 @@ bool ProbeMbimAtService() {
 int ConnectMbimTransport() { return ComThread_Process::GetInstance()->ConnectMbim(); }
 
 void DisconnectMbimTransport() { ComThread_Process::GetInstance()->DisconnectMbim(); }
-
-bool SwitchToMeTaMode(int) {
-  ShowUserMessage(L"SwitchToMeTaMode: META mode is not available");
-  return false;
-}
-
-bool SwitchToNormalMode() {
-  // No handle held: nothing to leave.
-  return g_nMetaHandle.load() < 0;
-}
