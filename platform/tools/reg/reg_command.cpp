@@ -175,9 +175,11 @@ std::string DataText(DWORD type, const std::vector<BYTE>& data, DWORD size) {
     std::wstring w(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
     while (!w.empty() && w.back() == L'\0') w.pop_back();
     std::string text = win32::WideToUtf8(w);
-    if (type == REG_MULTI_SZ)
-      for (std::size_t at = 0; (at = text.find('\0', at)) != std::string::npos;) text.replace(at, 1, "\\0"), at += 2;
-    return text;
+    if (type != REG_MULTI_SZ) return text;
+    // reg shows the strings of a list joined by "\0".
+    std::string joined;
+    for (const char c : text) joined += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return joined;
   }
   std::string hex;
   for (DWORD i = 0; i < size; ++i) {

@@ -246,4 +246,24 @@ TEST_F(LogmanTest, StopToolsEndsTheWritersAndAWriterEndsWithItsFile) {
   EXPECT_EQ(Size(c_ / "t" / "a.etl"), size);
 }
 
+TEST(LogmanWriterTest, AWriterEndsWhenItsHostRootDisappears) {
+  pid_t writer = 0;
+  {
+    testing_support::ScopedHostRoot root;
+    fs::create_directories(root.path() / "C" / "t");
+    ASSERT_EQ(RunTool(R"(cmd /c logman create trace -n A -o "C:\t\a.etl" -ets)").exitCode, 0u);
+    for (const auto& e : fs::directory_iterator(root.path() / "Tools" / "Tasks"))
+      writer = static_cast<pid_t>(std::stol(e.path().filename().string()));
+    ASSERT_GT(writer, 0);
+    const std::string start = win32::host::ProcessStartTime(writer);
+    ASSERT_FALSE(start.empty());
+    // Gone from under it, records included: nothing is left to stop it.
+    fs::remove_all(root.path());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (win32::host::ProcessStartTime(writer) == start && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(win32::host::ProcessStartTime(writer), start) << "the writer " << writer << " still runs";
+  }
+}
+
 }  // namespace
