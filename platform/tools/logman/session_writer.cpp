@@ -15,6 +15,7 @@
 #include "win32/host_facts.h"
 #include "win32/host_tasks.h"
 #include "win32/process.h"
+#include "win32/sync.h"
 #include "win32/text.h"
 
 namespace fs = std::filesystem;
@@ -69,6 +70,13 @@ bool StartWriter(const std::string& session) {
     s->writerStart = win32::host::ProcessStartTime(s->writer);
     SaveSession(*s);
   }
+  // The session runs once its writer has recorded itself and made its file;
+  // logman returns only then.
+  const std::string file = s ? (s->circular ? s->file.string() : SequenceFile(s->file.string(), 1)) : "";
+  const auto end = Clock::now() + std::chrono::seconds(10);
+  while (s && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT &&
+         !(win32::host::IsRecordedTask(s->writer) && Exists(file)) && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return static_cast<bool>(s);

@@ -103,6 +103,11 @@ bool RecordBackgroundTask() {
   return static_cast<bool>(out);
 }
 
+bool IsRecordedTask(pid_t pid) {
+  std::error_code ec;
+  return fs::exists(TaskFolder() / std::to_string(pid), ec);
+}
+
 void ForgetBackgroundTask() {
   std::error_code ec;
   fs::remove(TaskFolder() / std::to_string(::getpid()), ec);

@@ -15,6 +15,8 @@ namespace win32::host {
 
 // Records this process as a background task of the current host root.
 bool RecordBackgroundTask();
+// Whether process `pid` has recorded itself as a task of the current root.
+bool IsRecordedTask(pid_t pid);
 // Removes this process's record.
 void ForgetBackgroundTask();
 // Ends every recorded task of the current host root that still runs, and
