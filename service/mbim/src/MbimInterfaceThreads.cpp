@@ -9,8 +9,10 @@
 
 namespace {
 
-std::mutex g_turnLock;
-std::condition_variable g_turnChanged;
+// Never destroyed: a detached interface thread may still hand on its turn
+// while the process exits.
+std::mutex& g_turnLock = *new std::mutex;
+std::condition_variable& g_turnChanged = *new std::condition_variable;
 unsigned long long g_nextTicket = 0;  // handed to the next event
 unsigned long long g_running = 0;     // the ticket whose turn it is
 
