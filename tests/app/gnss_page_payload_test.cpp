@@ -1,15 +1,16 @@
 // A "pageshow" payload reaching a GNSS page is freed by it: the satellite
-// page's plain one and the configuration page's own.
+// page's own and the configuration page's own.
 #include <gtest/gtest.h>
 
 #include "gnss/CGNSSConfig.h"
 #include "gnss/GNSSBasic.h"
+#include "gnss/GNSSMap.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/PageSwitchboard.h"
 
 namespace {
 
-struct CountedPayload : GNSSPagePayload {
+struct CountedPayload : GNSSMapPayload {
   explicit CountedPayload(int& destroyed) : destroyed(destroyed) {}
   ~CountedPayload() override { ++destroyed; }
   int& destroyed;
