@@ -60,7 +60,7 @@ TEST_F(PowerTableTest, RowsAreNumberedAndReadBackWithoutTooltips) {
   std::vector<Row> rows = {MakeRow(L"LTE", L"Band3"), MakeRow(L"NR", L"N41", {L"1", L"NA", L"3", L"NA"}),
                            TwoLines(MakeRow(L"ENDC-LTE", L"Band1"), L"ENDC-NR")};
   rows[0].texts[6] = L"rat tip";
-  rows[0].texts[25] = L"spec tip";
+  rows[0].texts[25] = L"target tip";
   table->SetRows(rows);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[static_cast<size_t>(i)].number, i + 1);
   std::vector<Row> back;
@@ -168,7 +168,7 @@ TEST_F(PowerTableTest, RowColoursAndTheExtendedFirmwaresFixedBands) {
     EXPECT_EQ(bar->GetEdit(Bar::kValueV0, 1)->IsReadOnly(), c.readOnly) << c.what;
     EXPECT_EQ(bar->GetEdit(Bar::kValueV2, 1)->IsReadOnly(), c.readOnly) << c.what;
     EXPECT_EQ(bar->GetSetButton()->IsVisible(), c.setShown) << c.what;
-    // The spec labels take the value columns' colours on the extended firmware.
+    // The target-power labels take the value columns' colours on the extended firmware.
     const bool coloured = c.extended && c.frame != 0xFF154549;
     EXPECT_EQ(bar->GetSpecLabel(0)->GetBkColor(), coloured ? c.v0 : 0u) << c.what;
     EXPECT_EQ(bar->GetSpecLabel(2)->GetBkColor(), coloured ? c.v2 : 0u) << c.what;

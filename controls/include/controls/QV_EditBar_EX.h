@@ -1,9 +1,9 @@
 // QV_EditBar_EX: one row bar of the power-table list. Columns, left to
-// right: number, RAT, band, spec values S0 to S3, values V0 to V3, "Set" and
-// "ReSet". RAT, band and the values have a second line for the second part
+// right: number, RAT, band, target powers S0 to S3, values V0 to V3, "Set"
+// and "ReSet". RAT, band and the values have a second line for the second part
 // of a combined (EN-DC) entry. The table type decides which columns show and
-// how the value edits look; the extended firmware variant adds the spec
-// columns to type 4 and makes some bands read-only.
+// how the value edits look; the extended firmware variant adds the
+// target-power columns to type 4 and makes some bands read-only.
 #pragma once
 
 #include "controls/CCst_HorizontalLayoutUI.h"

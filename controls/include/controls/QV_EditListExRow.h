@@ -3,7 +3,7 @@
 //   0 RAT, 1 band, 2 V0, 3 V2, 4 V1, 5 V3 (line 1); 6..11 their tooltips
 //   12 RAT, 13 band, 14 V0, 15 V2, 16 V1, 17 V3 (line 2, present when text
 //   12 is not empty); 18..23 their tooltips
-//   24 S0, 26 S2, 28 S1, 30 S3 (spec values); 25, 27, 29, 31 their tooltips
+//   24 S0, 26 S2, 28 S1, 30 S3 (target powers); 25, 27, 29, 31 their tooltips
 // A value of "NA" hides its edit.
 #pragma once
 
@@ -19,7 +19,7 @@ struct QV_EditListExRow {
     kS0 = 24, kS2 = 26, kS1 = 28, kS3 = 30,
   };
   // Line 1 parts have their tooltip 6 texts behind, line 2 parts likewise,
-  // each spec value the text right behind it.
+  // each target power the text right behind it.
   static constexpr int kLineTipOffset = 6;
 
   // Number 0, every text empty.

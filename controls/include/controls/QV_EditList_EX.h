@@ -1,7 +1,7 @@
 // QV_EditList_EX: the power-table list: a two-line header over one
 // QV_EditBar_EX per QV_EditListExRow. The table type (2 four values and Set,
 // 3 a default column, one value, Set and ReSet, 4 four values and Set plus
-// the spec columns on the extended firmware) applies to the header and to
+// the target-power columns on the extended firmware) applies to the header and to
 // every bar. A press on Set or ReSet sends "QV_EditList_BT1_CLICK_EX" or
 // "QV_EditList_BT2_CLICK_EX" with a heap QV_EditListExRow of the pressed
 // row's values in wParam, which the receiver deletes.
