@@ -251,7 +251,8 @@ std::string SimProcess::Order(std::string_view order, std::chrono::milliseconds 
 
   if (reply == "ok" && (verb == "restore" || verb == "reboot")) {
     std::vector<std::string> expected;
-    if (verb == "restore" && words.size() > 1) expected.push_back(Upper(words[1]));
+    // Only the ports with a pty announce themselves; other rows come back silently.
+    if (verb == "restore" && words.size() > 1 && before.count(Upper(words[1]))) expected.push_back(Upper(words[1]));
     if (verb == "reboot")
       for (const auto& [name, g] : before) expected.push_back(name);
     const auto left = std::max<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(500));

@@ -4,6 +4,7 @@
 
 #include "service/ModuleUsbIds.h"
 #include "sim/device_rows.h"
+#include "sim/row_names.h"
 
 namespace sim {
 
@@ -50,7 +51,7 @@ win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port) {
   row.classGuid = kPortsClassGuid;
   row.service = "qvusbser";
   row.manufacturer = "Quvenda";
-  row.driverVersion = "1.0.2.14";
+  row.driverVersion = kPortDriverVersion;
   row.comNumber = port.comNumber;
   row.interfaces.push_back(
       {kModulePortInterfaceGuid, "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kModulePortInterfaceGuid, ""});

@@ -3,6 +3,7 @@
 // debug-port rows that the trace-port and USB-profile commands switch.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "engine_at_responder.h"
@@ -24,8 +25,21 @@ class MbimModule {
   // Closes the device (the host sees a hang-up), takes the endpoint out of
   // the adapter row and the debug ports out of the table.
   void TakeDown();
-  // The adapter row with the endpoint as it stands.
+  // The adapter row with the endpoint as it stands (none while dropped).
   void PutAdapterRow();
+
+  // The rows of this side by name: the adapter (kAdapterRow) and the debug
+  // ports ("debug-md", ...).
+  bool Owns(const std::string& row) const;
+  // A dropped row stays out of the table, whatever the ports switched on,
+  // until it is restored; a restored debug port is back while it is switched
+  // on. Empty on success, else why not.
+  std::string DropRow(const std::string& row);
+  std::string RestoreRow(const std::string& row);
+  // The PCIe function leaves the bus: the device closes and the adapter
+  // row goes with every debug port; drops are forgotten, as the module
+  // comes back afresh with BringUp.
+  void LeaveBus();
 
   MbimDevice& device() { return device_; }
 
@@ -33,6 +47,8 @@ class MbimModule {
   void ApplyDebugPorts(std::uint32_t ports);
 
   DeviceTableWriter& table_;
+  bool adapterDropped_ = false;
+  std::set<std::string> droppedPorts_;
   EngineAtResponder at_;
   MbimDevice device_;
 };

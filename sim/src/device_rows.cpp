@@ -4,6 +4,7 @@
 #include <string>
 
 #include "service/ModuleUsbIds.h"
+#include "sim/row_names.h"
 
 namespace sim {
 
@@ -14,7 +15,6 @@ constexpr const char* kNetClassGuid = "{4D36E972-E325-11CE-BFC1-08002BE10318}";
 constexpr const char* kComPortInterfaceGuid = "{86E0D1E0-8089-11D0-9CE4-08003E301F73}";
 constexpr const char* kNetInterfaceGuid = "{CAC88484-7515-4C03-82E6-71A87ABAC361}";
 constexpr const char* kManufacturer = "Quvenda";
-constexpr const char* kDriverVersion = "1.0.2.14";
 constexpr const char* kPcieSubsystem = "SUBSYS_4D7514C3";
 constexpr const char* kPcieInstance = "4&2C8A91F3&0&00E0";
 
@@ -26,15 +26,22 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-const PortIdentity kAtPortIdentity{"at", "AT", "KT590 AT Port", 2, "VID_5C9A&PID_0590", nullptr};
+const PortIdentity kAtPortIdentity{"at", "AT", "KT590 AT Port", 2, "VID_5C9A&PID_0590", nullptr, kPortDriverVersion,
+                                   false};
 // The workbench recognises the GNSS port by "QUVE GNSS" in its name; the
-// service by its GNSS interface class and id.
-const PortIdentity kGnssPortIdentity{"gnss", "GNSS", "KT590 QUVE GNSS Port", 4,
+// service by its id under the GNSS and the module-port interface classes.
+const PortIdentity kGnssPortIdentity{"gnss",
+                                     "GNSS",
+                                     "KT590 QUVE GNSS Port",
+                                     4,
                                      module_ids::kBuiltInUsbIds[module_ids::kGnssPort],
-                                     module_ids::kGnssInterfaceClass};
+                                     module_ids::kGnssInterfaceClass,
+                                     kGnssPortDriverVersion,
+                                     true};
 
 // The META port: the workbench lists it by "META" and "MD" in its name.
-const PortIdentity kMetaPortIdentity{"meta", "META", "KT590 META MD Port", 6, "VID_5C9A&PID_0590", nullptr};
+const PortIdentity kMetaPortIdentity{"meta",  "META", "KT590 META MD Port", 6, "VID_5C9A&PID_0590", nullptr,
+                                     kPortDriverVersion, false};
 
 const PortIdentity* FindPortIdentity(const std::string& key) {
   for (const PortIdentity* p : {&kAtPortIdentity, &kGnssPortIdentity, &kMetaPortIdentity})
@@ -58,14 +65,15 @@ win32::devices::DeviceRow MakeSerialPortRow(const PortIdentity& port, int comNum
   row.classGuid = kPortsClassGuid;
   row.service = "qvusbser";
   row.manufacturer = kManufacturer;
-  row.driverVersion = kDriverVersion;
+  row.driverVersion = port.driverVersion;
   row.comNumber = comNumber;
   row.tty = tty;
-  row.interfaces.push_back({kComPortInterfaceGuid,
-                            "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kComPortInterfaceGuid, tty});
-  if (port.extraInterfaceClass)
-    row.interfaces.push_back({port.extraInterfaceClass,
-                              "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + port.extraInterfaceClass, tty});
+  const auto addInterface = [&](const char* classGuid) {
+    row.interfaces.push_back({classGuid, "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + classGuid, tty});
+  };
+  addInterface(kComPortInterfaceGuid);
+  if (port.extraInterfaceClass) addInterface(port.extraInterfaceClass);
+  if (port.modulePortInterface) addInterface(module_ids::kModulePortInterfaceClass);
   row.properties["PortName"] = com;
   return row;
 }
@@ -84,7 +92,7 @@ win32::devices::DeviceRow MakePcieAdapterRow() {
   row.classGuid = kNetClassGuid;
   row.service = "qvwwanpcie";
   row.manufacturer = kManufacturer;
-  row.driverVersion = kDriverVersion;
+  row.driverVersion = kAdapterDriverVersion;
   row.interfaces.push_back({kNetInterfaceGuid,
                             "\\\\?\\PCI#" + id + "&" + kPcieSubsystem + "&REV_00#" + kPcieInstance + "#" +
                                 kNetInterfaceGuid,

@@ -38,11 +38,28 @@ bool DeviceTableWriter::HasAny() const {
   return std::any_of(rows_.begin(), rows_.end(), [](const auto& r) { return r.second.has_value(); });
 }
 
+bool DeviceTableWriter::SetProblem(const std::string& key, std::uint32_t problemCode) {
+  hostState_[key].problemCode = problemCode;
+  return !Has(key) || Save();
+}
+
+bool DeviceTableWriter::SetDriverVersion(const std::string& key, const std::string& version) {
+  hostState_[key].driverVersion = version;
+  return !Has(key) || Save();
+}
+
 bool DeviceTableWriter::Save() {
   win32::devices::DeviceTable table = win32::devices::Load();
   std::erase_if(table.devices, [&](const auto& d) { return ownedInstanceIds_.count(d.instanceId) > 0; });
-  for (const auto& r : rows_)
-    if (r.second) table.devices.push_back(*r.second);
+  for (const auto& [key, row] : rows_) {
+    if (!row) continue;
+    win32::devices::DeviceRow out = *row;
+    if (const auto it = hostState_.find(key); it != hostState_.end()) {
+      out.problemCode = it->second.problemCode;
+      if (!it->second.driverVersion.empty()) out.driverVersion = it->second.driverVersion;
+    }
+    table.devices.push_back(std::move(out));
+  }
   if (!win32::devices::Save(table)) {
     std::fprintf(stderr, "kt590-sim: cannot write the device table %s\n", win32::devices::TablePath().c_str());
     return false;

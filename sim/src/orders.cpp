@@ -49,11 +49,11 @@ void RegisterOrders(OrderTable& table, Simulator& s) {
     });
   });
   table.Register("drop", [&s](const OrderArgs& a, const OrderReply& reply) {
-    if (a.words.size() != 1) return reply("error usage: drop <port>");
+    if (a.words.size() != 1) return reply("error usage: drop <row>");
     reply(Verdict(s.DropPort(a.words[0])));
   });
   table.Register("restore", [&s](const OrderArgs& a, const OrderReply& reply) {
-    if (a.words.size() != 1) return reply("error usage: restore <port>");
+    if (a.words.size() != 1) return reply("error usage: restore <row>");
     reply(Verdict(s.RestorePort(a.words[0])));
   });
   table.Register("set", [&s](const OrderArgs& a, const OrderReply& reply) {

@@ -7,10 +7,13 @@
 
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
+#include "sim/device_row_orders.h"
+#include "sim/flash_port_row.h"
 #include "sim/gnss_orders.h"
 #include "sim/meta_orders.h"
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
+#include "sim/row_names.h"
 #include "win32/host.h"
 
 namespace sim {
@@ -37,6 +40,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterGnssOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
   RegisterMetaOrders(orders_, *this);
+  RegisterDeviceRowOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -52,7 +56,7 @@ void Simulator::Print(const std::string& line) {
 bool Simulator::Start(std::string& error) {
   if (!rootLock_.Acquire(win32::host::Root(), error)) return false;
   Print("host-root " + win32::host::Root().string());
-  if (!table_.Put("pcie", MakePcieAdapterRow())) {
+  if (!table_.Put(kAdapterRow, MakePcieAdapterRow())) {
     error = "cannot write the device table " + win32::devices::TablePath().string();
     return false;
   }
@@ -138,32 +142,65 @@ void Simulator::TakeDown(Port& p) {
   table_.Remove(p.identity->key);
 }
 
+bool Simulator::KnownRow(const std::string& key) const {
+  if (key == kMetaPortIdentity.key || key == kFlashRow || mbim_.Owns(key)) return true;
+  for (const auto& p : ports_)
+    if (key == p.identity->key) return true;
+  return false;
+}
+
 std::string Simulator::DropPort(std::string_view key) {
-  if (Lower(key) == kMetaPortIdentity.key) {
-    if (rebooting_) return "reboot in progress";
+  const std::string k = Lower(key);
+  if (!KnownRow(k)) return "unknown row " + std::string(key);
+  if (rebooting_) return "reboot in progress";
+  if (k == kMetaPortIdentity.key) {
     if (!meta_.present()) return "port meta is already dropped";
     TakeDownMeta();
     return {};
   }
-  Port* p = Find(key);
-  if (!p) return "unknown port " + std::string(key);
-  if (rebooting_) return "reboot in progress";
+  if (k == kFlashRow) {
+    if (!table_.Has(kFlashRow)) return "port flash is already dropped";
+    table_.Remove(kFlashRow);
+    return {};
+  }
+  if (mbim_.Owns(k)) return mbim_.DropRow(k);
+  Port* p = Find(k);
   if (!p->port->present()) return "port " + std::string(p->identity->key) + " is already dropped";
   TakeDown(*p);
   return {};
 }
 
 std::string Simulator::RestorePort(std::string_view key) {
-  if (Lower(key) == kMetaPortIdentity.key) {
-    if (rebooting_) return "reboot in progress";
+  const std::string k = Lower(key);
+  if (!KnownRow(k)) return "unknown row " + std::string(key);
+  if (rebooting_) return "reboot in progress";
+  if (k == kMetaPortIdentity.key) {
     if (meta_.present()) return "port meta is present";
     return BringUpMeta();
   }
-  Port* p = Find(key);
-  if (!p) return "unknown port " + std::string(key);
-  if (rebooting_) return "reboot in progress";
+  if (k == kFlashRow) {
+    if (table_.Has(kFlashRow)) return "port flash is present";
+    table_.Put(kFlashRow, MakeFlashPortRow());
+    return {};
+  }
+  if (mbim_.Owns(k)) return mbim_.RestoreRow(k);
+  Port* p = Find(k);
   if (p->port->present()) return "port " + std::string(p->identity->key) + " is present";
   return BringUp(*p);
+}
+
+std::string Simulator::SetRowProblem(std::string_view key, std::uint32_t problemCode) {
+  const std::string k = Lower(key);
+  if (!KnownRow(k)) return "unknown row " + std::string(key);
+  if (!table_.SetProblem(k, problemCode)) return "cannot write the device table";
+  return {};
+}
+
+std::string Simulator::SetRowDriver(std::string_view key, const std::string& version) {
+  const std::string k = Lower(key);
+  if (!KnownRow(k)) return "unknown row " + std::string(key);
+  if (!table_.SetDriverVersion(k, version)) return "cannot write the device table";
+  return {};
 }
 
 void Simulator::Reboot(std::function<void(const std::string& error)> done) {
@@ -171,16 +208,18 @@ void Simulator::Reboot(std::function<void(const std::string& error)> done) {
   rebooting_ = true;
   for (auto& p : ports_) TakeDown(p);
   TakeDownMeta();
-  mbim_.TakeDown();
+  table_.Remove(kFlashRow);
+  mbim_.LeaveBus();
   loop_.After(kRebootDowntime, [this, done = std::move(done)] {
     rebooting_ = false;
     state_.gnssPower = false;  // the receiver starts powered off
     std::string error;
+    // The PCIe function rejoins the bus first, then the ports enumerate.
+    if (std::string why = mbim_.BringUp(); !why.empty()) error = why;
     for (auto& p : ports_) {
       if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
     }
     if (std::string why = BringUpMeta(); !why.empty() && error.empty()) error = why;
-    if (std::string why = mbim_.BringUp(); !why.empty() && error.empty()) error = why;
     done(error);
   });
 }

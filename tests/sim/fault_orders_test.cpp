@@ -133,7 +133,7 @@ TEST_F(FaultOrdersTest, RefusesBadOrdersAndKeepsWorking) {
       {"delay at 10ms", "error delay takes 0 to 60000 ms"},
       {"chunks at 0", "error chunks takes 1 to 256"},
       {"silent at maybe", "error silent takes on or off"},
-      {"drop", "error usage: drop <port>"},
+      {"drop", "error usage: drop <row>"},
       {"restore gnss", "error port gnss is present"},
       {"set nokey 1", "error unknown key nokey"},
       {"set iot_service one", "error expected a number from -1000000 to 1000000"},

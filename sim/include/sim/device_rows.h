@@ -24,6 +24,8 @@ struct PortIdentity {
   int interfaceNumber;         // the USB interface ("MI_02")
   const char* usbId;           // "VID_...&PID_..." of the function's USB device
   const char* extraInterfaceClass;  // a further device-interface class, or null
+  const char* driverVersion;
+  bool modulePortInterface;  // also an interface of the module-port class
 };
 
 // The ports, in the order they appear in the device table.

@@ -53,11 +53,20 @@ class Simulator {
 
   // Used by the orders.
   SimPort* FindPort(std::string_view key);  // "at", "gnss", any case
-  std::string DropPort(std::string_view key);     // empty on success, else why not
-  std::string RestorePort(std::string_view key);  // empty on success, else why not
-  // Drops every port, waits kRebootDowntime, powers the module up afresh
-  // (GNSS off) and brings the ports back; `done` runs then with an empty text,
-  // or at once with the reason it cannot.
+  // Any row by name, any case: the ports "at", "gnss" and "meta", the
+  // adapter (kAdapterRow), the flash port (kFlashRow) and the debug ports
+  // ("debug-at" ... "debug-gnsstest"). Empty on success, else why not.
+  std::string DropPort(std::string_view key);
+  std::string RestorePort(std::string_view key);
+  // The problem number a row's node is left with (0 clears it) and the
+  // driver version installed for it, kept until changed again.
+  std::string SetRowProblem(std::string_view key, std::uint32_t problemCode);
+  std::string SetRowDriver(std::string_view key, const std::string& version);
+  // Drops every port and takes the PCIe function off the bus (the adapter,
+  // the MBIM function and the debug ports go with it), waits
+  // kRebootDowntime, powers the module up afresh (GNSS off) and brings the
+  // adapter and the ports of its USB profile back; `done` runs then with an
+  // empty text, or at once with the reason it cannot.
   void Reboot(std::function<void(const std::string& error)> done);
   ModuleState& state() { return state_; }
   MetaPort& meta() { return meta_; }
@@ -73,6 +82,7 @@ class Simulator {
   };
 
   Port* Find(std::string_view key);
+  bool KnownRow(const std::string& key) const;
   std::string BringUp(Port& p);
   std::string BringUpMeta();
   void TakeDownMeta();
