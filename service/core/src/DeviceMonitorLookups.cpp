@@ -81,10 +81,16 @@ int DeviceMonitor::SetDeviceInterfaceId(wchar_t* out, GUID classGuid, const wcha
   }
   const wchar_t* id = hwId ? hwId : L"";
   for (const wchar_t* entry = list.data(); entry < list.data() + length && *entry; entry += std::wcslen(entry) + 1) {
-    if (std::wcsstr(entry, id)) {
-      if (out) CopyOut(out, entry);
-      return 1;
+    if (!std::wcsstr(entry, id)) continue;
+    // A cut path would name another interface: one that does not fit is
+    // passed over.
+    const std::size_t chars = std::wcslen(entry);
+    if (chars >= kPathChars) {
+      VyxLog("%s: interface path of %zu characters passed over\n", kFunction, chars);
+      continue;
     }
+    if (out) CopyOut(out, entry);
+    return 1;
   }
   return 0;
 }

@@ -17,7 +17,7 @@ DWORD HandleMbimArrivalThread() {
     InitHistoryEventState(false);
     CallHook(h.StopCellularMissingTimer);
   }
-  // The modem trace starts here once it exists; it does nothing yet.
+  CallHook(h.StartThreadModemTrace);  // connected or not
   VyxLog("%s --\n", kName);
   return 0;
 }

@@ -262,14 +262,6 @@ void QueryInterfaceCapability() {
   WriteConfigValue(L"Systeminfo", L"MODEMVERSION", firmware.c_str());
 }
 
-bool IsYellowBangCode(uint32_t problemCode) {
-  return problemCode != 0 && problemCode != 21 && problemCode != 22 && problemCode != 54;
-}
-
-void CheckYellowBang(uint32_t problemCode) {
-  if (g_settings.isServiceLogging == 1 && IsYellowBangCode(problemCode)) CallHook(Hooks().StartYellowBangTimer);
-}
-
 void QueryNetAdapterDeviceState() {
   static const char* kName = "QueryNetAdapterDeviceState";
   VyxLog("%s...\n", kName);

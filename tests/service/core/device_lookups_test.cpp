@@ -64,6 +64,36 @@ TEST_F(DeviceLookups, AnInterfaceIsFoundByAPartOfItsPath) {
   EXPECT_EQ(DeviceMonitor::SetDeviceInterfaceId(out, kGnssInterfaceClass, L"VID", 1), 0);
 }
 
+// A path that does not fit the callers' 260 characters is passed over, never
+// cut (a cut path would name another interface); a later one that fits is
+// found.
+TEST_F(DeviceLookups, APathOfTwoHundredSixtyCharactersCountsAsNotFound) {
+  for (const std::size_t length : {259u, 260u, 300u}) {
+    SCOPED_TRACE(length);
+    win32::devices::DeviceRow row = Port("VID_1111&PID_0001", 20, true, 0);
+    std::string& path = row.interfaces[0].path;
+    path.insert(path.size() - std::string(kPortClass).size() - 1, length - path.size(), 'x');
+    ASSERT_EQ(path.size(), length);
+    win32::devices::DeviceTable table = win32::devices::Load();
+    table.devices.insert(table.devices.begin(), row);
+    ASSERT_TRUE(win32::devices::Save(table));
+    wchar_t out[260] = L"untouched";
+    const int found = DeviceMonitor::SetDeviceInterfaceId(out, kModulePortInterfaceClass, L"VID_1111", 0);
+    if (length < 260) {
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(std::wstring(out).size(), length);
+    } else {
+      EXPECT_EQ(found, 0);
+      EXPECT_STREQ(out, L"untouched");
+    }
+    // The hardware id of every entry: the long one is skipped, the next taken.
+    EXPECT_EQ(DeviceMonitor::SetDeviceInterfaceId(out, kModulePortInterfaceClass, L"USB#", 0), 1);
+    EXPECT_NE(std::wstring(out).find(length < 260 ? L"VID_1111" : L"PID_0594"), std::wstring::npos);
+    table.devices.erase(table.devices.begin());
+    ASSERT_TRUE(win32::devices::Save(table));
+  }
+}
+
 TEST_F(DeviceLookups, NodePropertiesOfPresentDevices) {
   wchar_t md[260], absent[260], adb[260];
   ASSERT_EQ(DeviceMonitor::SetDeviceInterfaceId(md, kModulePortInterfaceClass, L"PID_0594", 0), 1);

@@ -69,7 +69,9 @@ class WorkSequence : public ::testing::Test {
     h.StartPingDetectThread = [this] { rec_.Add("start ping check"); };
     h.ServeTraceRequest = [this] { rec_.Add("trace request"); };
     h.VyxTraceStop = [this](int how) { rec_.Add("VyxTraceStop " + std::to_string(how)); };
+    h.CancelDeviceNotifications = [this] { rec_.Add("cancel device notifications"); };
     h.UnregisterPowerNotification = [this] { rec_.Add("unregister power"); };
+    h.UnregisterScreenNotification = [this] { rec_.Add("unregister screen"); };
     h.RegisterPowerNotification = [this] { rec_.Add("register power"); };
     h.GetCPUInfo = [this] { rec_.Add("GetCPUInfo"); };
   }
@@ -143,11 +145,15 @@ TEST_F(WorkSequence, LoggingResumesOnlyWhenAlwaysStartLogIsOn) {
   VyxWorkClose();
   EXPECT_NE(log.find("VyxWorkStart: Always start button: ENABLED"), std::string::npos);
   EXPECT_EQ(rec_.Starting("trace request").size(), 1u);
-  // Logging ran, so the stop ends it, before the notifications go.
+  // Logging ran, so the stop ends it, before the notifications go: the
+  // devices' first, then power and display.
   const auto calls = rec_.Calls();
   const auto stop = std::find(calls.begin(), calls.end(), "VyxTraceStop 0");
   ASSERT_NE(stop, calls.end());
-  EXPECT_NE(std::find(stop, calls.end(), "unregister power"), calls.end());
+  const auto cancel = std::find(stop, calls.end(), "cancel device notifications");
+  ASSERT_GE(std::distance(cancel, calls.end()), 3);
+  EXPECT_EQ(std::vector<std::string>(cancel, cancel + 3),
+            (std::vector<std::string>{"cancel device notifications", "unregister power", "unregister screen"}));
   EXPECT_EQ(GetPrivateProfileIntW(L"Modemflash", L"StartFlash", -1, Config().c_str()), 0);
 }
 

@@ -1,9 +1,13 @@
 // What the service asks the Configuration Manager about the module's
 // devices: whether an interface of a class whose path holds a hardware id is
 // registered (and its path), and the driver version, friendly name or problem
-// number of the interface's device node. Static operations only.
+// number of the interface's device node. And the device monitor that keeps
+// the device table current from the Configuration Manager's notifications.
+// Static operations only.
 #pragma once
 
+#include "service/DeviceTable.h"
+#include "win32/cfgmgr.h"
 #include "win32/types.h"
 
 // Device-interface classes of the module's functions.
@@ -20,7 +24,8 @@ class DeviceMonitor {
 
   // 1 when an interface of `classGuid` whose path holds `hwId` (case
   // included) is listed under `flags` (0 present devices, 1 all); its path
-  // goes into `out` (260 characters). Otherwise 0 and `out` is untouched.
+  // goes into `out` (260 characters). Otherwise 0 and `out` is untouched. A
+  // path of 260 characters or more does not fit and counts as not found.
   static int SetDeviceInterfaceId(wchar_t* out, GUID classGuid, const wchar_t* hwId, DWORD flags);
   // 1 when the property of the interface's device node was read (and copied
   // into `out`, 260 characters, when given), else 0.
@@ -28,4 +33,29 @@ class DeviceMonitor {
   static int SetDriverFriendlyName(const wchar_t* interfacePath, wchar_t* out);
   // 1 with the node's problem number (0 for a working device), else 0.
   static int GetDeviceProblemCode(const wchar_t* interfacePath, DWORD* problemCode);
+
+  // Fills row `handle` (below 32) with its class, hardware id and name, looks
+  // its device up and registers the row's notification: 1, or 0 when the
+  // registration failed (the row is filled all the same) or the handle is
+  // out of the table (nothing is filled).
+  static int InitializeMonitor(DWORD handle, GUID classGuid, const wchar_t* hwId, const wchar_t* name);
+  // The notification callback; the context is the row.
+  static DWORD OnDeviceNotification(HCMNOTIFICATION notify, PVOID context, CM_NOTIFY_ACTION action,
+                                    PCM_NOTIFY_EVENT_DATA eventData, DWORD eventDataSize);
+  // An interface of the row's class came or went: the row follows when it
+  // was the row's own device. A null row does nothing.
+  static void OnDeviceInterfaceArrival(MonitoredDevice* row);
+  static void OnDeviceInterfaceRemoval(MonitoredDevice* row);
+  // Cancels every row's registration; returns once no callback runs any
+  // more, so that the stop can go on to what the handlers use.
+  static void CancelDeviceNotifications();
+  // Asks for the device tree to be enumerated again from its root.
+  static bool ScanForHardwareChanges();
 };
+
+// Publishes the present debug ports as [DebugPortControl] PortStatus: "0"
+// while the network adapter is absent, else the DebugPortMask in decimal.
+void UpdatePortStatus();
+// True as soon as the ADB port (row 5) is present, false after the time-out
+// (at least 10 ms, in steps of 10 ms). Wakes when the port arrives.
+bool WaitForAdbPort(DWORD timeoutMs);

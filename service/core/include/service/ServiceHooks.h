@@ -17,6 +17,11 @@ struct ServiceHooks {
   std::function<void(int row, const GUID& classGuid, const std::wstring& hardwareId, const wchar_t* name)>
       InitializeMonitor;
   std::function<void()> UpdatePortStatus;
+  // The stop: every row's notification cancelled before what its handlers
+  // use goes away.
+  std::function<void()> CancelDeviceNotifications;
+  // What the handlers of the network adapter's row ask of the state queries.
+  std::function<void()> QueryNetAdapterDeviceState;
   // The bodies of the threads the Mobile Broadband interface's arrival and
   // removal start (they run one after the other, in the order of events).
   std::function<void()> HandleMbimArrivalThread, HandleMbimRemovalThread;

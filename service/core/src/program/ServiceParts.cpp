@@ -1,5 +1,6 @@
 #include "service/ServiceParts.h"
 
+#include "service/DeviceMonitor.h"
 #include "service/EventRecorder.h"
 #include "service/MbimInterfaceHandlers.h"
 #include "service/MbnStateQueries.h"
@@ -12,4 +13,15 @@ void InstallServiceParts() {
   if (!h.InitHistoryEventState) h.InitHistoryEventState = InitHistoryEventState;
   if (!h.HandleMbimArrivalThread) h.HandleMbimArrivalThread = [] { HandleMbimArrivalThread(); };
   if (!h.HandleMbimRemovalThread) h.HandleMbimRemovalThread = [] { HandleMbimRemovalThread(); };
+  if (!h.InitializeMonitor)
+    h.InitializeMonitor = [](int row, const GUID& classGuid, const std::wstring& hardwareId, const wchar_t* name) {
+      DeviceMonitor::InitializeMonitor(static_cast<DWORD>(row), classGuid, hardwareId.c_str(), name);
+    };
+  if (!h.UpdatePortStatus) h.UpdatePortStatus = UpdatePortStatus;
+  if (!h.DeviceRowPresent)
+    h.DeviceRowPresent = [](int row) {
+      return row >= 0 && row < kDeviceTableSize && g_monitoredDevices[row].DeviceState == 1;
+    };
+  if (!h.CancelDeviceNotifications) h.CancelDeviceNotifications = DeviceMonitor::CancelDeviceNotifications;
+  if (!h.QueryNetAdapterDeviceState) h.QueryNetAdapterDeviceState = QueryNetAdapterDeviceState;
 }

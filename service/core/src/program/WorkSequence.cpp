@@ -197,6 +197,9 @@ int VyxWorkClose() {
   VyxLog("%s %s\n", "VyxWorkClose", "++");
   if (g_settings.g_lastServiceLogging == 1) CallHook(Hooks().VyxTraceStop, 0);
   DeInitRegisterMBIMInterface();
+  // No device, power or display notification runs once these return: each
+  // cancel waits for a callback in progress.
+  CallHook(Hooks().CancelDeviceNotifications);
   CallHook(Hooks().UnregisterPowerNotification);
   CallHook(Hooks().UnregisterScreenNotification);
   WriteConfigValue(L"Modemflash", L"StartFlash", L"0");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "service/YellowBang.h"
 #include "win32/types.h"
 
 extern std::atomic<int32_t> g_activeState;         // 0 none .. 4 deactivating
@@ -31,10 +32,6 @@ void QueryInterfaceCapability();
 uint32_t GetImsiNumber();
 void QueryNetAdapterDeviceState();
 void QueryNetFamilyDriverState();
-// Starts the yellow-bang scenario for a problem number that marks a failing
-// device, while logging runs.
-void CheckYellowBang(uint32_t problemCode);
-bool IsYellowBangCode(uint32_t problemCode);
 
 // The "Initial state" block of the event recorder (with or without its
 // banners) and the scenarios it arms.
