@@ -1,0 +1,104 @@
+// The installed service's device monitor end to end in a fresh host root
+// with the simulated module: PortStatus follows the debug ports that the
+// program's own "debugport" switches, and a module reboot gives "0" while the
+// module is away, then the ports and the module's firmware version back once
+// the interface is connected again.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <future>
+
+#include "service_install.h"
+#include "sim/sim_process.h"
+#include "support/host_root.h"
+#include "win32/ini.h"
+#include "win32/service.h"
+
+namespace {
+
+using namespace service_test;
+using namespace std::chrono_literals;
+
+constexpr const wchar_t* kConfig = L"C:\\Program Files\\Arven\\Palvenor\\Config\\config.ini";
+constexpr const char* kFirmware = "KT590.E2E.0815";
+
+std::wstring Config(const wchar_t* section, const wchar_t* key) {
+  wchar_t value[128] = {};
+  GetPrivateProfileStringW(section, key, L"", value, 128, kConfig);
+  return value;
+}
+
+DWORD ServiceState() {
+  SERVICE_STATUS s{};
+  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE h = OpenServiceW(m, L"PalvenorService", SERVICE_QUERY_STATUS);
+  if (h) QueryServiceStatus(h, &s);
+  if (h) CloseServiceHandle(h);
+  CloseServiceHandle(m);
+  return s.dwCurrentState;
+}
+
+class DeviceMonitorEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_ = LayInstallFolder(root_.path());
+    module_ = std::make_unique<sim::SimProcess>();
+    ASSERT_EQ(module_->Order(std::string("set firmware ") + kFirmware), "ok");
+    ASSERT_EQ(Run({"install"}).code, 0);
+    ASSERT_TRUE(Eventually([&] { return Logs().find("VyxWorkStart -- with status: ") != std::string::npos; }))
+        << Logs();
+  }
+  void TearDown() override {
+    // Leave no service process behind, whatever the test did.
+    const std::string status = ReadText(win32::services::RunFolder(L"PalvenorService") / "status");
+    if (ServiceState() == SERVICE_RUNNING) Run({"remove"});
+    long long pid = 0;
+    std::istringstream in(status);
+    for (int i = 0; i < 8 && in; ++i) in >> pid;
+    if (pid > 0 && ServiceState() != SERVICE_STOPPED) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    module_.reset();
+  }
+  ProgramRun Run(const std::vector<std::string>& args) { return RunProgram((install_ / "PalvenorService").string(), args); }
+  std::string Logs() const { return ServiceLogs(install_); }
+  static bool PortStatusBecomes(const std::wstring& value) {
+    return Eventually([&] { return Config(L"DebugPortControl", L"PortStatus") == value; });
+  }
+
+  testing_support::ScopedHostRoot root_;
+  std::filesystem::path install_;
+  std::unique_ptr<sim::SimProcess> module_;
+};
+
+TEST_F(DeviceMonitorEndToEnd, PortStatusFollowsTheDebugPortsThatTheProgramSwitches) {
+  // The start publishes the GNSS port beside the adapter.
+  EXPECT_TRUE(PortStatusBecomes(L"128")) << Logs();
+  ProgramRun r = Run({"debugport", "on", "0", "MD,ADB"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(PortStatusBecomes(L"138")) << Logs();  // GNSS, MD logging (2) and ADB (8)
+  r = Run({"debugport", "off", "0", "MD,ADB"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(PortStatusBecomes(L"128")) << Logs();
+  EXPECT_NE(Logs().find("MD_LOGGING_PORT REMOVAL"), std::string::npos);
+}
+
+TEST_F(DeviceMonitorEndToEnd, AfterARebootThePortsAndTheModemVersionAreBack) {
+  ASSERT_TRUE(PortStatusBecomes(L"128")) << Logs();
+  ASSERT_TRUE(Eventually([] { return Config(L"Systeminfo", L"MODEMVERSION") == L"KT590.E2E.0815"; })) << Logs();
+  auto reboot = std::async(std::launch::async, [&] { return module_->Order("reboot", 20s); });
+  EXPECT_TRUE(PortStatusBecomes(L"0")) << "while the module is away";
+  ASSERT_EQ(reboot.get(), "ok");
+  EXPECT_TRUE(PortStatusBecomes(L"128")) << Logs();
+  // Connected again: the arrival thread's initial state publishes the version.
+  EXPECT_TRUE(Eventually([&] {
+    const std::string logs = Logs();
+    return logs.find("HandleMbimArrivalThread --", logs.find("Thread: HandleMbimRemovalThread -> Started")) !=
+           std::string::npos;
+  })) << Logs();
+  EXPECT_TRUE(Eventually([] { return Config(L"Systeminfo", L"MODEMVERSION") == L"KT590.E2E.0815"; })) << Logs();
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("ARVEN_WWAN_Q7Z_NETADAPTER REMOVAL"), std::string::npos);
+  EXPECT_NE(logs.find("ARVEN_WWAN_Q7Z_NETADAPTER ARRIVAL"), std::string::npos);
+}
+
+}  // namespace
