@@ -5,6 +5,7 @@
 // logging and GNSS rows call their parts, the wait for the ADB port wakes on
 // its arrival, and a module reboot ends with the interface connected again.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <regex>
@@ -38,6 +39,9 @@ const std::regex kPrefix(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t)");
 
 // What the handlers call in other parts of the service.
 HookRecorder g_parts;
+// Whether the modem trace counts as running; off but where a test waits for
+// the stop thread it starts.
+std::atomic<bool> g_modemTraceRunning{false};
 
 class DeviceMonitorTest : public service_test::ServiceFixture {
  protected:
@@ -52,7 +56,7 @@ class DeviceMonitorTest : public service_test::ServiceFixture {
     h.GetNetApaterDeviceVersion = [] { g_parts.Add("NetVersion"); };
     h.SystemInfoGetGNSSVer = [] { g_parts.Add("GnssVersion"); };
     h.StartThreadModemTrace = [] { g_parts.Add("StartModemTrace"); };
-    h.ModemTraceRunning = [] { return true; };
+    h.ModemTraceRunning = [] { return g_modemTraceRunning.load(); };
     h.VyxModemTraceStopThread = [] { g_parts.Add("StopModemTrace"); };
     InstallServiceParts();
     ParserDeviceInstanceCfg();
@@ -70,6 +74,7 @@ class DeviceMonitorTest : public service_test::ServiceFixture {
     CloseHistoryEvent();
     Hooks() = ServiceHooks{};
     g_settings.isServiceLogging = 0;
+    g_modemTraceRunning = false;
   }
 
   static std::wstring Config(const wchar_t* section, const wchar_t* key) {
@@ -200,6 +205,7 @@ TEST_F(DeviceMonitorTest, TheAdapterMdLoggingAndGnssRowsCallTheirParts) {
   EXPECT_EQ(PartsOnce("GnssVersion GnssVersion"), "GnssVersion GnssVersion");
   EXPECT_EQ(CopyRowTexts(9).driverVersion, L"7.7.7.7");
 
+  g_modemTraceRunning = true;
   Switch(2, 1);
   EXPECT_EQ(PartsOnce("StartModemTrace"), "StartModemTrace");
   Switch(2, 0);
@@ -276,6 +282,8 @@ TEST(DeviceMonitorTable, AHandleOutsideTheTableIsRefused) {
   EXPECT_EQ(g_monitoredDevices[31].DeviceState.load(), 0);
   DeviceMonitor::CancelDeviceNotifications();
   g_monitoredDevices[31].filled = false;
+  // The host's table is always current: a re-scan only asks.
+  EXPECT_TRUE(DeviceMonitor::ScanForHardwareChanges());
 }
 
 }  // namespace
