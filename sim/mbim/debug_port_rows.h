@@ -3,9 +3,9 @@
 // 64 full RAM dump, 256 GNSS test. Each is a port function of the module's
 // USB device (its built-in id) with an interface of the module-port class. The
 // GNSS test port's name holds "QUVE GNSS", by which the workbench finds a GNSS
-// port. They carry
-// no tty: nothing answers on them yet. Bit 128 (GNSS) is the simulator's own
-// GNSS port, which stays as it is.
+// port. They carry no tty: nothing answers on them yet. Bit 128 (GNSS) is the
+// simulator's own GNSS port, which stays as it is. The flash port's row is
+// made the same way.
 #pragma once
 
 #include <cstdint>

@@ -62,8 +62,8 @@ class SimProcess {
 
   // Sends one order and returns the reply line ("ok" or "error ..."); a
   // failure on this side gives "error client: ...". After a successful
-  // "restore <port>" or "reboot" it also waits until the new port lines have
-  // been read, so port() gives the new paths.
+  // "restore <port>" of a port with a pty, or "reboot", it also waits until
+  // the new port lines have been read, so port() gives the new paths.
   std::string Order(std::string_view order, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
   // SIGTERM, wait up to `grace`, then SIGKILL. Returns the exit code, or 128 +
