@@ -1,6 +1,12 @@
 // kt590-host: drives the simulated host for tests and for a person at a
 // terminal.
-//   kt590-host event session logoff|shutdown   post a host event
+//   kt590-host event session logoff|shutdown   post a host event: a user logging off, the
+//                                              machine shutting down
+//   kt590-host event power suspend|standby|resume-suspend|resume-standby|resume-auto|<n>
+//                                              a power transition (PBT_ type 4, 5, 7, 8, 18
+//                                              or any number)
+//   kt590-host event display on|off|<n>        the display's state (1, 0 or any number)
+//   kt590-host event setting <GUID> <n>        a change of a power setting to the value n
 //   kt590-host service start NAME              start an installed service
 //   kt590-host service stop NAME               stop it and wait until it has stopped
 //   kt590-host service status NAME             print its state
@@ -21,7 +27,9 @@
 #include "win32/host_tasks.h"
 #include "win32/process.h"
 #include "win32/sync.h"
+#include "win32/devguid.h"
 #include "win32/host_events.h"
+#include "win32/power_events.h"
 #include "win32/service.h"
 #include "win32/text.h"
 
@@ -29,6 +37,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: kt590-host event session logoff|shutdown\n"
+    "       kt590-host event power suspend|standby|resume-suspend|resume-standby|resume-auto|<n>\n"
+    "       kt590-host event display on|off|<n>\n"
+    "       kt590-host event setting <GUID> <n>\n"
     "       kt590-host service start|stop|status NAME\n"
     "       kt590-host service boot\n"
     "       kt590-host boot\n"
@@ -40,12 +51,31 @@ const char* StateName(DWORD state) {
   return state <= SERVICE_PAUSED ? kNames[state] : "unknown";
 }
 
+// The channel line of an event command, or "" when the command is not one.
+std::string EventLine(const std::vector<std::string>& a) {
+  namespace pe = win32::power_events;
+  if (a.size() == 3 && a[1] == "session" && (a[2] == "logoff" || a[2] == "shutdown")) return a[1] + " " + a[2];
+  if (a.size() == 3 && a[1] == "power") {
+    if (const auto type = pe::PowerTypeFromName(a[2])) return pe::PowerLine(*type);
+  }
+  if (a.size() == 3 && a[1] == "display") {
+    if (const auto value = pe::DisplayValueFromName(a[2])) return pe::DisplayLine(*value);
+  }
+  if (a.size() == 4 && a[1] == "setting") {
+    const auto guid = win32::ParseGuid(a[2]);
+    const auto value = pe::NumberFromText(a[3]);
+    if (guid && value) return pe::SettingLine(*guid, *value);
+  }
+  return {};
+}
+
 int Event(const std::vector<std::string>& a) {
-  if (a.size() != 3 || a[1] != "session" || (a[2] != "logoff" && a[2] != "shutdown")) {
+  const std::string line = EventLine(a);
+  if (line.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (!win32::host_events::Post(a[1] + " " + a[2])) {
+  if (!win32::host_events::Post(line)) {
     std::fprintf(stderr, "kt590-host: cannot write %s\n", win32::host_events::ChannelPath().c_str());
     return 1;
   }
