@@ -2,11 +2,13 @@
 // module: install registers and starts the service, the running service
 // answers a request written into config.ini as a control program writes it,
 // follows a logoff, and remove stops and deletes it; debugport switches the
-// GNSS test port; without the network adapter the program ends with 1.
+// GNSS test port; power and display events reach the running service;
+// without the network adapter the program ends with 1.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "service_install.h"
 #include "sim/sim_process.h"
@@ -154,6 +156,32 @@ TEST_F(ServiceProgram, AShutdownIsHandledAndSigtermEndsTheService) {
   r = RunProgram(KT590_HOST_TOOL, {"service", "boot"});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_TRUE(Eventually([&] { return Status().dwCurrentState == SERVICE_RUNNING; }));
+}
+
+TEST_F(ServiceProgram, PowerAndDisplayEventsReachTheRunningService) {
+  std::ofstream(root_.path() / "facts.ini") << "[Power]\nAoAc=1\n";  // a machine with modern standby
+  sim::SimProcess module;
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(Eventually([&] { return Logs().find("VyxWorkStart -- with status: ") != std::string::npos; }));
+  EXPECT_NE(Logs().find("DeviceMonitor::RegisterPowerNotification...\n"), std::string::npos) << Logs();
+  EXPECT_NE(Logs().find("CheckModernStandbyCapability: Support AOAC\n"), std::string::npos) << Logs();
+  // The display registration is answered with the display's state at once.
+  EXPECT_TRUE(Eventually([&] { return Logs().find("ScreenState changed: **** SCREEN ON\n") != std::string::npos; }))
+      << Logs();
+
+  for (const auto& [args, line] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{"event", "power", "suspend"}, "\t PowerState changed: **** PBT_APMSUSPEND!\n"},
+           {{"event", "display", "off"}, "ScreenState changed: **** SCREEN OFF\n"},
+           {{"event", "power", "resume-auto"}, "\t PowerState changed: **** PBT_APMRESUMEAUTOMATIC!\n"}}) {
+    const ProgramRun r = RunProgram(KT590_HOST_TOOL, args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(Eventually([&] { return Logs().find(line) != std::string::npos; })) << line << Logs();
+  }
+  EXPECT_EQ(Status().dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+  ASSERT_EQ(Run({"remove"}).code, 0);
+  const std::string logs = Logs();
+  EXPECT_NE(logs.find("DeviceMonitor::UnRegisterPowerNotification: --\n"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("DeviceMonitor::UnRegisterScreenNotification: --\n"), std::string::npos) << logs;
 }
 
 TEST_F(ServiceProgram, DebugPortSwitchesTheGnssTestPort) {

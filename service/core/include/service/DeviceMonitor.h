@@ -2,8 +2,8 @@
 // devices: whether an interface of a class whose path holds a hardware id is
 // registered (and its path), and the driver version, friendly name or problem
 // number of the interface's device node. And the device monitor that keeps
-// the device table current from the Configuration Manager's notifications.
-// Static operations only.
+// the device table current from the Configuration Manager's notifications,
+// and the power and screen notifications. Static operations only.
 #pragma once
 
 #include "service/DeviceTable.h"
@@ -51,6 +51,16 @@ class DeviceMonitor {
   static void CancelDeviceNotifications();
   // Asks for the device tree to be enumerated again from its root.
   static bool ScanForHardwareChanges();
+
+  // Power and screen notifications (PowerNotifications.cpp): registered by
+  // the start sequence, cancelled by the stop sequence; the callbacks run on
+  // a thread of the platform.
+  static void RegisterPowerNotification();
+  static void RegisterScreenNotification();
+  static void UnRegisterPowerNotification();
+  static void UnRegisterScreenNotification();
+  static ULONG PowerNotifyCallback(PVOID context, ULONG type, PVOID setting);
+  static ULONG ScreenNotifyCallback(PVOID context, ULONG type, PVOID setting);
 };
 
 // Publishes the present debug ports as [DebugPortControl] PortStatus: "0"

@@ -8,5 +8,5 @@
 #include "win32/types.h"
 
 extern std::atomic<DWORD> g_dwPowerState;   // 1 while suspended or in standby
-extern std::atomic<DWORD> g_dwScreenState;  // 1 on, 0 off
-extern std::atomic<DWORD> g_bModernStandby;
+extern std::atomic<DWORD> g_dwScreenState;  // 0 off, 1 on, 2 unknown (also without modern standby)
+extern std::atomic<DWORD> g_bModernStandby;  // the last result of CheckModernStandbyCapability

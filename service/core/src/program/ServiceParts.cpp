@@ -24,4 +24,8 @@ void InstallServiceParts() {
     };
   if (!h.CancelDeviceNotifications) h.CancelDeviceNotifications = DeviceMonitor::CancelDeviceNotifications;
   if (!h.QueryNetAdapterDeviceState) h.QueryNetAdapterDeviceState = QueryNetAdapterDeviceState;
+  if (!h.RegisterPowerNotification) h.RegisterPowerNotification = DeviceMonitor::RegisterPowerNotification;
+  if (!h.RegisterScreenNotification) h.RegisterScreenNotification = DeviceMonitor::RegisterScreenNotification;
+  if (!h.UnregisterPowerNotification) h.UnregisterPowerNotification = DeviceMonitor::UnRegisterPowerNotification;
+  if (!h.UnregisterScreenNotification) h.UnregisterScreenNotification = DeviceMonitor::UnRegisterScreenNotification;
 }
