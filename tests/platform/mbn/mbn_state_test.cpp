@@ -130,6 +130,117 @@ TEST_F(InterfaceState, IndicatedChangesReachTheSinksAndTheStateReads) {
   }
 }
 
+// The names of the events since the last call, once `last` has come.
+std::vector<std::string> EventsUpTo(RecordingSink& sink, const std::string& last) {
+  sink.WaitFor(last);
+  std::vector<std::string> names;
+  for (const auto& e : sink.events()) names.push_back(e.name);
+  sink.Clear();
+  return names;
+}
+
+TEST_F(InterfaceState, AnotherSubscriberIsAnnouncedAfterTheReadyState) {
+  ComPtr<IMbnInterface> itf;
+  ASSERT_EQ(interfaces_->GetInterface(kInterfaceId, itf.Put()), S_OK);
+  MBN_READY_STATE ready{};
+  ASSERT_EQ(itf->GetReadyState(&ready), S_OK);
+  Advise(interfaces_.get(), {&IID_IMbnInterfaceEvents, &IID_IMbnSignalEvents});
+  auto subscriberId = [&] {
+    IMbnSubscriberInformation* raw = nullptr;
+    if (itf->GetSubscriberInformation(&raw) != S_OK || !raw) return std::wstring(L"?");
+    auto info = ComPtr<IMbnSubscriberInformation>::Adopt(raw);
+    BSTR id = nullptr;
+    info->get_SubscriberID(&id);
+    std::wstring text = id ? id : L"";
+    SysFreeString(id);
+    return text;
+  };
+  struct Case {
+    const char* order;
+    bool announced;
+    const wchar_t* id;
+  };
+  // The module's own subscriber is the one known from the start; without a
+  // SIM the module names no subscriber and no SIM.
+  const Case cases[] = {
+      {"mbim ready 1", false, L"001010123456789"},
+      {"mbim subscriber 001019876543210", true, L"001019876543210"},
+      {"mbim subscriber 001019876543210", false, L"001019876543210"},
+      {"mbim ready 2", true, L""},
+      {"mbim ready 3", false, L""},
+      {"mbim ready 1", true, L"001019876543210"},
+      {"mbim subscriber none", true, L""},
+      {"mbim subscriber 0010", true, L"0010"},
+  };
+  int rssi = 30;
+  for (const Case& c : cases) {
+    ASSERT_EQ(sim_->Order(c.order), "ok") << c.order;
+    // A signal indication behind it: everything of the order has come then.
+    ASSERT_EQ(sim_->Order("mbim signal " + std::to_string(++rssi)), "ok");
+    std::vector<std::string> want = {"ReadyStateChange"};
+    if (c.announced) want.push_back("SubscriberInformationChange");
+    want.push_back("SignalStateChange");
+    EXPECT_EQ(EventsUpTo(sink_, "SignalStateChange"), want) << c.order;
+    EXPECT_EQ(subscriberId(), c.id) << c.order;
+  }
+}
+
+// Every ready, registration and activation state the module indicates
+// reaches the sink and reads back as it was sent.
+TEST_F(InterfaceState, TheWholeRangesOfTheStatesReachTheReads) {
+  ComPtr<IMbnInterface> itf;
+  ASSERT_EQ(interfaces_->GetInterface(kInterfaceId, itf.Put()), S_OK);
+  MBN_READY_STATE ready{};
+  ASSERT_EQ(itf->GetReadyState(&ready), S_OK);
+  Advise(interfaces_.get(), {&IID_IMbnRegistrationEvents, &IID_IMbnInterfaceEvents});
+  ComPtr<IMbnConnectionManager> connections;
+  ASSERT_EQ(CoCreateInstance(CLSID_MbnConnectionManager, nullptr, CLSCTX_ALL, IID_IMbnConnectionManager,
+                             reinterpret_cast<void**>(connections.Put())),
+            S_OK);
+  Advise(connections.get(), {&IID_IMbnConnectionEvents});
+  ComPtr<IMbnConnection> connection;
+  ASSERT_EQ(connections->GetConnection(kInterfaceId, connection.Put()), S_OK);
+  ComPtr<IMbnRegistration> reg;
+  ASSERT_EQ(itf->QueryInterface(IID_IMbnRegistration, reinterpret_cast<void**>(reg.Put())), S_OK);
+  struct Range {
+    const char* order;
+    int last;
+    const char* event;
+    std::function<int()> read;
+  };
+  const Range ranges[] = {
+      {"mbim ready", 8, "ReadyStateChange",
+       [&] {
+         MBN_READY_STATE s{};
+         return itf->GetReadyState(&s) == S_OK ? static_cast<int>(s) : -1;
+       }},
+      {"mbim register", 6, "RegisterStateChange",
+       [&] {
+         MBN_REGISTER_STATE s{};
+         return reg->GetRegisterState(&s) == S_OK ? static_cast<int>(s) : -1;
+       }},
+      {"mbim connect", 4, "ConnectStateChange",
+       [&] {
+         MBN_ACTIVATION_STATE s{};
+         BSTR profile = nullptr;
+         const HRESULT hr = connection->GetConnectionState(&s, &profile);
+         SysFreeString(profile);
+         return hr == S_OK ? static_cast<int>(s) : -1;
+       }},
+  };
+  for (const Range& r : ranges) {
+    // Down from the top, so that every value is a change.
+    for (int v = r.last; v >= 0; --v) {
+      const std::string order = std::string(r.order) + " " + std::to_string(v);
+      sink_.Clear();
+      ASSERT_EQ(sim_->Order(order), "ok") << order;
+      EXPECT_EQ(sink_.WaitFor(r.event).name, r.event) << order;
+      EXPECT_EQ(r.read(), v) << order;
+    }
+    EXPECT_NE(sim_->Order(std::string(r.order) + " " + std::to_string(r.last + 1)), "ok");
+  }
+}
+
 TEST_F(InterfaceState, TheInterfaceLeavingAndComingBackIsAnnounced) {
   Advise(interfaces_.get(), {&IID_IMbnInterfaceManagerEvents});
   ComPtr<IMbnInterface> itf;

@@ -120,7 +120,7 @@ class RecordingSink : public IMbnDeviceServicesEvents,
   HRESULT OnSetSoftwareRadioStateComplete(IMbnRadio*, ULONG, HRESULT) override { return S_OK; }
   // Interface.
   HRESULT OnInterfaceCapabilityAvailable(IMbnInterface*) override { return S_OK; }
-  HRESULT OnSubscriberInformationChange(IMbnInterface*) override { return S_OK; }
+  HRESULT OnSubscriberInformationChange(IMbnInterface*) override { return Add({"SubscriberInformationChange"}); }
   HRESULT OnReadyStateChange(IMbnInterface*) override { return Add({"ReadyStateChange"}); }
   HRESULT OnEmergencyModeChange(IMbnInterface*) override { return S_OK; }
   HRESULT OnHomeProviderAvailable(IMbnInterface*) override { return S_OK; }

@@ -158,6 +158,14 @@ TEST_F(SinkState, EveryReadyStateHasItsLineAndItsScenario) {
   EXPECT_EQ(g_SimState.load(), 8);
 }
 
+TEST_F(SinkState, AnotherSubscriberIsRecordedAfterTheReadyState) {
+  StartConnected();
+  Expect("mbim subscriber 001019876543210", "   SIM card state -> READY\n   IMSI: 001019876543210\n", "StopSimLost");
+  Expect("mbim subscriber 001", "   SIM card state -> READY\n   IMSI: NOT AVAILABLE\n", "StopSimLost");
+  // The same subscriber again: the ready state only.
+  Expect("mbim subscriber 001", "   SIM card state -> READY\n", "StopSimLost");
+}
+
 // An interface and its subscriber information with an id the test sets.
 class TestSubscriber : public IMbnSubscriberInformation {
  public:

@@ -27,4 +27,12 @@ bool EndpointState::Take(std::uint32_t cid, const mbim::Bytes& info) {
   }
 }
 
+bool SubscriberChanged(const std::optional<mbim::SubscriberReadyStatus>& before,
+                       const std::optional<mbim::SubscriberReadyStatus>& after) {
+  const mbim::SubscriberReadyStatus none;
+  const auto& a = before ? *before : none;
+  const auto& b = after ? *after : none;
+  return a.subscriberId != b.subscriberId || a.simIccId != b.simIccId;
+}
+
 }  // namespace mbn::detail

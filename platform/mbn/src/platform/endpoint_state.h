@@ -24,4 +24,9 @@ struct EndpointState {
   bool Take(std::uint32_t cid, const mbim::Bytes& info);
 };
 
+// Whether a subscriber ready status names another subscriber or SIM than the
+// one known before it (nothing known counts as no subscriber and no SIM).
+bool SubscriberChanged(const std::optional<mbim::SubscriberReadyStatus>& before,
+                       const std::optional<mbim::SubscriberReadyStatus>& after);
+
 }  // namespace mbn::detail

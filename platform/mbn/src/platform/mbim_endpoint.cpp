@@ -226,12 +226,17 @@ void MbimEndpoint::OnMessage(mbim::Message m) {
       return;
     }
     case mbim::kIndicateStatusMsg: {
+      bool subscriberChanged = false;
       if (m.service == mbim::kBasicConnect) {
         std::lock_guard<std::mutex> lock(lock_);
-        if (!state_.Take(m.cid, m.info)) Log("indication not understood: " + Describe(tid, m));
+        const auto before = m.cid == mbim::kCidSubscriberReadyStatus ? state_.ready : std::nullopt;
+        if (!state_.Take(m.cid, m.info))
+          Log("indication not understood: " + Describe(tid, m));
+        else if (m.cid == mbim::kCidSubscriberReadyStatus)
+          subscriberChanged = SubscriberChanged(before, state_.ready);
       }
-      events_->Post([handler = onIndication_, identity = identity_, m = std::move(m)] {
-        if (handler) handler(identity, m);
+      events_->Post([handler = onIndication_, identity = identity_, m = std::move(m), subscriberChanged] {
+        if (handler) handler(identity, m, subscriberChanged);
       });
       return;
     }

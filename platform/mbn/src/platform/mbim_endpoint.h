@@ -41,8 +41,11 @@ class MbimEndpoint {
     std::wstring manufacturer;
   };
   using Completion = std::function<void(HRESULT status, mbim::Bytes info)>;
-  // Runs on the event thread for each indication, after the state took it.
-  using IndicationHandler = std::function<void(const Identity& identity, const mbim::Message& indication)>;
+  // Runs on the event thread for each indication, after the state took it;
+  // `subscriberChanged` when a subscriber ready status named another
+  // subscriber or SIM than the one known before.
+  using IndicationHandler =
+      std::function<void(const Identity& identity, const mbim::Message& indication, bool subscriberChanged)>;
 
   MbimEndpoint(Identity identity, IndicationHandler onIndication);
   ~MbimEndpoint();

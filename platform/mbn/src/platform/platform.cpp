@@ -232,7 +232,9 @@ HRESULT Platform::Resolve(const std::wstring& id, std::shared_ptr<MbimEndpoint>*
       if (it != endpoints_.end()) retired = it->second;
       endpoint = std::make_shared<MbimEndpoint>(
           MbimEndpoint::Identity{found->id, found->node, found->manufacturer},
-          [this](const MbimEndpoint::Identity& identity, const mbim::Message& m) { OnIndication(identity, m); });
+          [this](const MbimEndpoint::Identity& identity, const mbim::Message& m, bool subscriberChanged) {
+            OnIndication(identity, m, subscriberChanged);
+          });
       endpoints_[key] = endpoint;
     }
   }
@@ -255,7 +257,7 @@ ULONG Platform::NextRequestId() {
   return id;
 }
 
-void Platform::OnIndication(const MbimEndpoint::Identity& identity, const mbim::Message& m) {
+void Platform::OnIndication(const MbimEndpoint::Identity& identity, const mbim::Message& m, bool subscriberChanged) {
   if (m.service != mbim::kBasicConnect) {
     ComPtr<DeviceServiceObject> service = DeviceServiceObject::Make(identity.interfaceId, m.service);
     SAFEARRAY* data = MakeByteArray(m.info);
@@ -282,8 +284,11 @@ void Platform::OnIndication(const MbimEndpoint::Identity& identity, const mbim::
       Fire<IMbnRadioEvents>(IID_IMbnRadioEvents, [&](IMbnRadioEvents* s) { s->OnRadioStateChange(itf.get()); });
       break;
     case mbim::kCidSubscriberReadyStatus:
-      Fire<IMbnInterfaceEvents>(IID_IMbnInterfaceEvents,
-                                [&](IMbnInterfaceEvents* s) { s->OnReadyStateChange(static_cast<IMbnInterface*>(itf.get())); });
+      // Another subscriber or SIM is announced after the ready state.
+      Fire<IMbnInterfaceEvents>(IID_IMbnInterfaceEvents, [&](IMbnInterfaceEvents* s) {
+        s->OnReadyStateChange(static_cast<IMbnInterface*>(itf.get()));
+        if (subscriberChanged) s->OnSubscriberInformationChange(static_cast<IMbnInterface*>(itf.get()));
+      });
       break;
     case mbim::kCidDeviceCaps:
       Fire<IMbnInterfaceEvents>(IID_IMbnInterfaceEvents, [&](IMbnInterfaceEvents* s) {

@@ -50,7 +50,7 @@ class Platform {
 
  private:
   Platform();
-  void OnIndication(const MbimEndpoint::Identity& identity, const mbim::Message& m);
+  void OnIndication(const MbimEndpoint::Identity& identity, const mbim::Message& m, bool subscriberChanged);
   // Follows the host root: the watch is made again when it moved.
   void EnsureWatch() const;
   void OnInterfaceChange(bool arrival, const std::wstring& path);
