@@ -152,9 +152,16 @@ TEST_F(SinkState, EveryReadyStateHasItsLineAndItsScenario) {
   const char* const calls[] = {"StartNoService", "StopSimLost", "StartSimLost", "", "StartNoService",
                                "StartNoService", "", "", ""};
   // Ending on 1 would bring no indication when the module starts there.
-  for (int state : {2, 0, 1, 3, 4, 5, 6, 7, 8})
-    Expect("mbim ready " + std::to_string(state), std::string("   SIM card state -> ") + lines[state] + "\n",
-           calls[state]);
+  // Only a ready module names its subscriber: going to or from 1 changes the
+  // subscriber information too.
+  int last = 1;
+  for (int state : {2, 0, 1, 3, 4, 5, 6, 7, 8}) {
+    std::string expected = std::string("   SIM card state -> ") + lines[state] + "\n";
+    if (state == 1 && last != 1) expected += "   IMSI: 001010123456789\n";
+    if (state != 1 && last == 1) expected += "   IMSI: NOT AVAILABLE\n";
+    Expect("mbim ready " + std::to_string(state), expected, calls[state]);
+    last = state;
+  }
   EXPECT_EQ(g_SimState.load(), 8);
 }
 
