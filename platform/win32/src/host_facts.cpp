@@ -4,23 +4,27 @@
 #include <cstdlib>
 #include <string>
 
+#include "atomic_file.h"
+#include "ini_document.h"
 #include "win32/host.h"
-#include "win32/ini.h"
 
 namespace win32::host {
 
 std::filesystem::path FactsPath() { return Root() / "facts.ini"; }
 
+std::optional<std::string> FactText(std::string_view section, std::string_view key) {
+  const auto bytes = win32::detail::ReadWholeFile(FactsPath().string());
+  if (!bytes) return std::nullopt;
+  return win32::detail::IniDocument::Parse(*bytes).Value(section, key);
+}
+
 long long FactNumber(std::string_view section, std::string_view key, long long defaultValue) {
-  char value[64] = {};
-  const std::string file = FactsPath().string();
-  GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(), "", value, sizeof value,
-                           file.c_str());
-  if (!*value) return defaultValue;
+  const std::optional<std::string> value = FactText(section, key);
+  if (!value || value->empty()) return defaultValue;
   char* end = nullptr;
   errno = 0;
-  const long long n = std::strtoll(value, &end, 0);
-  if (errno != 0 || end == value || *end) return defaultValue;
+  const long long n = std::strtoll(value->c_str(), &end, 0);
+  if (errno != 0 || end == value->c_str() || *end) return defaultValue;
   return n;
 }
 

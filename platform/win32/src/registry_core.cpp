@@ -45,19 +45,6 @@ RegKey* FindNode(RegKey& root, const Path& path) {
   return const_cast<RegKey*>(FindNode(static_cast<const RegKey&>(root), path));
 }
 
-RegKey& Materialize(RegKey& root, const Path& path) {
-  RegKey* node = &root;
-  for (const auto& part : path) {
-    RegKey* child = node->Child(part);
-    if (!child) {
-      node->Touch();
-      child = &node->AddChild(part);
-    }
-    node = child;
-  }
-  return *node;
-}
-
 // The keys that exist without being stored: the tops of the roots and the
 // keys that HKEY_CLASSES_ROOT and HKEY_CURRENT_CONFIG stand for.
 const std::vector<KeyRef>& PredefinedBases() {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "atomic_file.h"
+#include "host_windows_facts.h"
 #include "win32/errors.h"
 #include "win32/host.h"
 
@@ -15,6 +16,9 @@ namespace win32::registry::detail {
 namespace {
 
 std::filesystem::path StoreFolder() { return host::Root() / "Registry"; }
+
+// The mark of a store folder whose HKEY_LOCAL_MACHINE has had the facts.
+constexpr const char* kFactsMark = ".windows-facts";
 
 }  // namespace
 
@@ -77,6 +81,7 @@ void RegistryStore::Refresh(Cache& cache, const std::string& path) {
 
 RegKey& RegistryStore::Current(Hive hive) {
   if (hive == Hive::PerformanceData) return performanceRoot_;
+  if (hive == Hive::LocalMachine) EnsureWindowsFacts();
   Cache& cache = caches_[static_cast<int>(hive)];
   Refresh(cache, PathOf(hive));
   return *cache.root;
@@ -84,6 +89,7 @@ RegKey& RegistryStore::Current(Hive hive) {
 
 LONG RegistryStore::Mutate(Hive hive, const std::function<LONG(RegKey& root, bool& changed)>& change) {
   if (hive == Hive::PerformanceData) return ERROR_ACCESS_DENIED;
+  if (hive == Hive::LocalMachine) EnsureWindowsFacts();
   Cache& cache = caches_[static_cast<int>(hive)];
   const std::string path = PathOf(hive);
   std::error_code ec;
@@ -100,7 +106,12 @@ LONG RegistryStore::Mutate(Hive hive, const std::function<LONG(RegKey& root, boo
   bool changed = false;
   const LONG rc = change(*cache.root, changed);
   if (!changed) return rc;  // a change that failed half-way is still saved
+  const LONG saved = Save(cache, path);
+  return saved == ERROR_SUCCESS ? rc : saved;
+}
 
+LONG RegistryStore::Save(Cache& cache, const std::string& path) {
+  std::error_code ec;
   if (cache.corrupt) {
     // Keep the unreadable file for inspection instead of writing over it.
     std::filesystem::rename(path, path + ".corrupt", ec);
@@ -112,7 +123,45 @@ LONG RegistryStore::Mutate(Hive hive, const std::function<LONG(RegKey& root, boo
     return ERROR_CANTWRITE;
   }
   cache.stamp = StampOf(path);
-  return rc;
+  return ERROR_SUCCESS;
+}
+
+void RegistryStore::EnsureWindowsFacts() {
+  const std::filesystem::path folder = StoreFolder();
+  if (factsCheckedFor_ == folder.string()) return;
+  std::error_code ec;
+  const std::filesystem::path mark = folder / kFactsMark;
+  if (std::filesystem::exists(mark, ec)) {
+    factsCheckedFor_ = folder.string();
+    return;
+  }
+  const std::vector<host::detail::WindowsFact> facts = host::detail::ReadWindowsFacts();
+  std::filesystem::create_directories(folder, ec);
+  win32::detail::ExclusiveFileLock lock((folder / ".lock").string(), true);
+  if (!lock.locked()) return;  // tried again on the next use
+  factsCheckedFor_ = folder.string();
+  if (std::filesystem::exists(mark, ec)) return;  // another process took them meanwhile
+
+  Cache& cache = caches_[static_cast<int>(Hive::LocalMachine)];
+  const std::string path = PathOf(Hive::LocalMachine);
+  Refresh(cache, path);
+  if (cache.refused || cache.unreadable) {
+    if (cache.unreadable) cache.loaded = false;  // read it again next time
+    return;                                      // a store left as it is gets nothing added
+  }
+  bool changed = false;
+  for (const auto& fact : facts) {
+    RegKey& key = Materialize(*cache.root, SplitPath(fact.keyPath));
+    if (key.FindValue(fact.value.name)) continue;  // a value of the user's or a test's stays
+    key.PutValue(fact.value);
+    key.Touch();
+    changed = true;
+  }
+  if (changed && Save(cache, path) != ERROR_SUCCESS) {
+    factsCheckedFor_.clear();
+    return;
+  }
+  win32::detail::ReplaceFileAtomically(mark.string(), "");
 }
 
 }  // namespace win32::registry::detail

@@ -3,6 +3,11 @@
 // root moved); every change is made under an flock of the store's lock file
 // on a freshly checked tree and written back atomically. Not thread-safe by
 // itself: the registry holds its own lock around every call.
+//
+// The first use of a host root's HKEY_LOCAL_MACHINE writes the Linux
+// machine's Windows facts into it (host_windows_facts.h), never over a value
+// that is already there, and leaves a mark in the store folder so that this
+// happens once per root: values a test or a user deletes stay deleted.
 #pragma once
 
 #include <sys/types.h>
@@ -56,9 +61,14 @@ class RegistryStore {
   static FileStamp StampOf(const std::string& path);
   static std::string PathOf(Hive hive);
   void Refresh(Cache& cache, const std::string& path);
+  // Writes the changed tree back; ERROR_CANTWRITE when that fails.
+  LONG Save(Cache& cache, const std::string& path);
+  // Takes the machine's facts into a root that has not had them yet.
+  void EnsureWindowsFacts();
 
   Cache caches_[3];
   RegKey performanceRoot_;
+  std::string factsCheckedFor_;  // the store folder last checked for its facts
 };
 
 }  // namespace win32::registry::detail

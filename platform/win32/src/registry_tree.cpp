@@ -116,6 +116,19 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
+RegKey& Materialize(RegKey& root, const std::vector<std::string>& path) {
+  RegKey* node = &root;
+  for (const auto& part : path) {
+    RegKey* child = node->Child(part);
+    if (!child) {
+      node->Touch();
+      child = &node->AddChild(part);
+    }
+    node = child;
+  }
+  return *node;
+}
+
 std::int64_t NowFileTime() {
   using namespace std::chrono;
   constexpr std::int64_t kUnixEpochTicks = 116444736000000000LL;

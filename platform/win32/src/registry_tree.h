@@ -69,6 +69,9 @@ bool NameLess(std::string_view a, std::string_view b);
 // Splits "A\B\\C\" into {"A", "B", "C"}.
 std::vector<std::string> SplitPath(std::string_view path);
 
+// The key at `path` below `root`, made (with its parents) where missing.
+RegKey& Materialize(RegKey& root, const std::vector<std::string>& path);
+
 std::int64_t NowFileTime();
 
 // The store file text of a tree.

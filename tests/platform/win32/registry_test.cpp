@@ -393,7 +393,13 @@ TEST_F(RegistryTest, VirtualKeyAnswersFromItsProvider) {
   HKEY below = nullptr;
   EXPECT_EQ(RegCreateKeyExW(k, L"child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &below, nullptr),
             ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(fs::exists(StoreFile()));  // nothing of it was stored
+  {
+    // Nothing of it was stored (the store holds only the host's own facts).
+    std::ifstream in(StoreFile(), std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored.find("SERIALCOMM"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("KT590"), std::string::npos) << stored;
+  }
 
   win32::registry::UnregisterVirtualKey(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM");
   HKEY after = nullptr;

@@ -15,6 +15,8 @@ class LogGatherTest : public LogsTest {
     SetLogRoot(L"C:\\root");
     fs::create_directories(C("root"));
     g_settings.AutoCompress = 0;
+    // Only the test's own values: none of those the host root took from this machine.
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0, nullptr, 0,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr),

@@ -13,6 +13,12 @@ namespace win32::host {
 // program folder (normally the executable's own folder).
 inline constexpr const char* kRootVariable = "KT590_HOST_ROOT";
 inline constexpr const char* kProgramDirVariable = "KT590_PROGRAM_DIR";
+// The folder that stands for "/" when a host root first takes the Linux
+// machine's own facts into its registry (DMI under sys/class/dmi/id,
+// etc/os-release or usr/lib/os-release, proc/sys/kernel/osrelease and
+// proc/sys/kernel/arch); "/" when unset. Tests point it at a folder of their
+// own to feed their own machine.
+inline constexpr const char* kLinuxRootVariable = "KT590_LINUX_ROOT";
 
 // The host root: $KT590_HOST_ROOT, else ~/.local/share/kt590/host. Read on
 // every call so that a test can point the process at a fresh root.
