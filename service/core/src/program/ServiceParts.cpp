@@ -5,6 +5,7 @@
 #include "service/MbimInterfaceHandlers.h"
 #include "service/MbnStateQueries.h"
 #include "service/ServiceHooks.h"
+#include "service/SystemInfo.h"
 
 void InstallServiceParts() {
   ServiceHooks& h = Hooks();
@@ -28,4 +29,10 @@ void InstallServiceParts() {
   if (!h.RegisterScreenNotification) h.RegisterScreenNotification = DeviceMonitor::RegisterScreenNotification;
   if (!h.UnregisterPowerNotification) h.UnregisterPowerNotification = DeviceMonitor::UnRegisterPowerNotification;
   if (!h.UnregisterScreenNotification) h.UnregisterScreenNotification = DeviceMonitor::UnRegisterScreenNotification;
+  if (!h.GetCPUInfo) h.GetCPUInfo = [] { GetCPUInfo(); };
+  if (!h.SystemInfoGetOsVer) h.SystemInfoGetOsVer = SystemInfoGetOsVer;
+  if (!h.SystemInfoGetBiosVer) h.SystemInfoGetBiosVer = SystemInfoGetBiosVer;
+  if (!h.SystemInfoGetSysSku) h.SystemInfoGetSysSku = SystemInfoGetSysSku;
+  if (!h.SystemInfoGetGNSSVer) h.SystemInfoGetGNSSVer = SystemInfoGetGNSSVer;
+  if (!h.GetNetApaterDeviceVersion) h.GetNetApaterDeviceVersion = GetNetApaterDeviceVersion;
 }
