@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -200,6 +202,55 @@ TEST_F(ServiceProgram, WithoutTheNetworkAdapterNothingIsInstalled) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "NetAdapter Driver is not available, check device!\n");
   EXPECT_EQ(RegText(L"ImagePath"), L"");
+}
+
+// The sources of the host's Windows facts: a folder of the test's own that
+// stands for "/", named in the environment while the object lives.
+class LinuxSources {
+ public:
+  explicit LinuxSources(const std::filesystem::path& folder) : folder_(folder) {
+    ::setenv(win32::host::kLinuxRootVariable, folder_.c_str(), 1);
+  }
+  ~LinuxSources() { ::unsetenv(win32::host::kLinuxRootVariable); }
+  void Put(const std::string& file, const std::string& text) {
+    std::filesystem::create_directories((folder_ / file).parent_path());
+    std::ofstream(folder_ / file) << text;
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+std::wstring SystemInfoKey(const wchar_t* key) {
+  wchar_t value[512] = {};
+  GetPrivateProfileStringW(L"Systeminfo", key, L"<missing>", value, 512, kConfig);
+  return value;
+}
+
+TEST_F(ServiceProgram, TheStartPublishesTheSystemInformation) {
+  // Before anything uses the host root's registry: the machine it takes its
+  // Windows facts from, and the processor the service reads before its entry.
+  LinuxSources machine(root_.path() / "linux");
+  machine.Put("sys/class/dmi/id/bios_version", "R2.07\n");
+  machine.Put("etc/os-release", "PRETTY_NAME=\"Testix 13\"\nID=testix\nVERSION_ID=13\nVERSION_CODENAME=trixie\n");
+  machine.Put("proc/sys/kernel/osrelease", "6.12.9-3-amd64\n");
+  std::ofstream(root_.path() / "facts.ini") << "[Cpu]\nVendor=GenuineIntel\nBrand=Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\n";
+
+  sim::SimProcess module;
+  const std::string firmware = "89590.1000.00.31.07.00";
+  ASSERT_EQ(module.Order("set firmware " + firmware), "ok");
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(Eventually([&] { return Logs().find("VyxWorkStart -- with status: ") != std::string::npos; }))
+      << Logs();
+
+  EXPECT_EQ(SystemInfoKey(L"CPUID"), L"Tiger Lake");
+  EXPECT_EQ(SystemInfoKey(L"BIOSVER"), L"R2.07");
+  EXPECT_EQ(SystemInfoKey(L"SYSTEMSKU"), L"N/A");  // no product_sku on this machine
+  EXPECT_EQ(SystemInfoKey(L"OSVERSION"), L"13.trixie.6.12.9-3-amd64");
+  EXPECT_EQ(SystemInfoKey(L"XGENDATAVER"), L"N/A");
+  const std::wstring modem(firmware.begin(), firmware.end());
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"MODEMVERSION") == modem; })) << SystemInfoKey(L"MODEMVERSION");
+  EXPECT_EQ(Run({"remove"}).code, 0);
 }
 
 }  // namespace
