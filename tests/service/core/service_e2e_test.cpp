@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "service_install.h"
+#include "sim/row_names.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"
 #include "win32/device_table.h"
@@ -221,6 +222,8 @@ class LinuxSources {
   std::filesystem::path folder_;
 };
 
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
 std::wstring SystemInfoKey(const wchar_t* key) {
   wchar_t value[512] = {};
   GetPrivateProfileStringW(L"Systeminfo", key, L"<missing>", value, 512, kConfig);
@@ -248,8 +251,19 @@ TEST_F(ServiceProgram, TheStartPublishesTheSystemInformation) {
   EXPECT_EQ(SystemInfoKey(L"SYSTEMSKU"), L"N/A");  // no product_sku on this machine
   EXPECT_EQ(SystemInfoKey(L"OSVERSION"), L"13.trixie.6.12.9-3-amd64");
   EXPECT_EQ(SystemInfoKey(L"XGENDATAVER"), L"N/A");
-  const std::wstring modem(firmware.begin(), firmware.end());
-  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"MODEMVERSION") == modem; })) << SystemInfoKey(L"MODEMVERSION");
+  EXPECT_EQ(SystemInfoKey(L"GNSSVERSION"), Wide(sim::kGnssPortDriverVersion));
+  EXPECT_EQ(SystemInfoKey(L"UDEVERSION"), Wide(sim::kAdapterDriverVersion));
+  // The GNSS port leaving and coming back with another driver; the adapter
+  // leaving (the driver versions follow their rows).
+  ASSERT_EQ(module.Order("drop gnss"), "ok");
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"GNSSVERSION") == L"N/A"; })) << SystemInfoKey(L"GNSSVERSION");
+  ASSERT_EQ(module.Order("driver gnss 2.5.0.1"), "ok");
+  ASSERT_EQ(module.Order("restore gnss"), "ok");
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"GNSSVERSION") == L"2.5.0.1"; })) << SystemInfoKey(L"GNSSVERSION");
+  ASSERT_EQ(module.Order(std::string("drop ") + sim::kAdapterRow), "ok");
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"UDEVERSION") == L"N/A"; })) << SystemInfoKey(L"UDEVERSION");
+  ASSERT_EQ(module.Order(std::string("restore ") + sim::kAdapterRow), "ok");
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"MODEMVERSION") == Wide(firmware); })) << SystemInfoKey(L"MODEMVERSION");
   EXPECT_EQ(Run({"remove"}).code, 0);
 }
 
