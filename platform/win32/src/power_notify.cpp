@@ -12,6 +12,7 @@
 #include "win32/power_notify.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -96,20 +97,18 @@ class PowerRun : public std::enable_shared_from_this<PowerRun> {
     return true;
   }
 
-  // Queues an item and returns its number.
+  // Queues an item and returns its number. Numbers rise across runs, so a
+  // registration carried over to a new run misses none of its items.
   std::uint64_t Queue(Item item) {
     std::lock_guard lock(lock_);
-    item.number = ++queued_;
+    item.number = ++numbers_;
     const std::uint64_t number = item.number;
     items_.push_back(std::move(item));
     wake_.notify_one();
     return number;
   }
 
-  std::uint64_t LastQueued() const {
-    std::lock_guard lock(lock_);
-    return queued_;
-  }
+  static std::uint64_t LastQueued() { return numbers_.load(); }
 
   // Ends both threads: the delivery thread is joined, or left to end by
   // itself when the caller is that thread (a callback that dropped the last
@@ -150,7 +149,7 @@ class PowerRun : public std::enable_shared_from_this<PowerRun> {
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::deque<Item> items_;
-  std::uint64_t queued_ = 0;
+  static inline std::atomic<std::uint64_t> numbers_{0};
   bool stop_ = false;
   DWORD display_ = 1;  // the delivery thread's own once it started
   std::thread thread_;
@@ -195,7 +194,7 @@ HPOWERNOTIFY PowerWatch::Add(Registration proto) {
       if (reg->setting && reg->guid == GUID_MONITOR_POWER_ON)
         reg->after = run_->Queue(Item{0, std::nullopt, reg});
       else
-        reg->after = run_->LastQueued();
+        reg->after = PowerRun::LastQueued();
       regs_.push_back(std::move(reg));
     }
   }

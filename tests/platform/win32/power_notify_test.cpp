@@ -138,6 +138,28 @@ TEST(PowerNotify, ADisplayRegistrationIsAnsweredAtOnceWithTheCurrentState) {
   EXPECT_EQ(other.calls.size(), 1u);  // no first answer for other settings
 }
 
+// A registration made while the host root has moved follows the new root's
+// channel, and so do the registrations made before.
+TEST(PowerNotify, RegistrationsFollowTheHostRootToItsNewPlace) {
+  testing_support::ScopedHostRoot first;
+  Recorder keeper, early, late;
+  auto keeperParams = keeper.Params(), earlyParams = early.Params(), lateParams = late.Params();
+  HPOWERNOTIFY hk = nullptr, he = nullptr, hl = nullptr;
+  ASSERT_EQ(PowerRegisterSuspendResumeNotification(DEVICE_NOTIFY_CALLBACK, &keeperParams, &hk), ERROR_SUCCESS);
+  PostAll({"power 4", "power 5"});
+  keeper.WaitFor(2);
+  // Made after some events were delivered in the first root.
+  ASSERT_EQ(PowerRegisterSuspendResumeNotification(DEVICE_NOTIFY_CALLBACK, &earlyParams, &he), ERROR_SUCCESS);
+  {
+    testing_support::ScopedHostRoot second;
+    ASSERT_EQ(PowerRegisterSuspendResumeNotification(DEVICE_NOTIFY_CALLBACK, &lateParams, &hl), ERROR_SUCCESS);
+    PostAll({"power 7", "power 8"});
+    EXPECT_EQ(late.WaitFor(2), (std::vector<Call>{{7, ""}, {8, ""}}));
+    EXPECT_EQ(early.WaitFor(2), (std::vector<Call>{{7, ""}, {8, ""}}));
+    for (HPOWERNOTIFY h : {hk, he, hl}) EXPECT_EQ(PowerUnregisterSuspendResumeNotification(h), ERROR_SUCCESS);
+  }
+}
+
 TEST(PowerNotify, BadRecipientsAreRefused) {
   testing_support::ScopedHostRoot root;
   HPOWERNOTIFY h = nullptr;
