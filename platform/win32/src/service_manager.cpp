@@ -219,8 +219,12 @@ BOOL StartServiceW(SC_HANDLE service, DWORD, LPCWSTR*) {
   std::filesystem::create_directories(folder, ec);
   std::filesystem::remove(folder / "status", ec);
   SupervisedStart start{program, args, ServiceEnvironment(c->name), (folder / "output.log").string(),
-                        (folder / "status").string(), {}, 0};
+                        (folder / "status").string(), {}, 0, {}};
   LoadFailureActions(c->name, start);
+  // A service starts in the system folder, where its commands' bare file
+  // names (a boot trace's file, say) lie.
+  const std::filesystem::path system = win32::host::ToNative(std::wstring_view(L"C:\\Windows\\System32"));
+  if (std::filesystem::is_directory(system, ec)) start.workingFolder = system.string();
   const pid_t pid = StartSupervised(start);
   if (pid <= 0) return Fail(ERROR_PROCESS_ABORTED);
 

@@ -27,6 +27,7 @@ struct Plan {
   FailureAction actions[kMaxActions];
   int actionCount;
   long resetPeriodSeconds;
+  const char* workingFolder;
 };
 
 [[noreturn]] void RunService(const Plan& p) {
@@ -39,6 +40,7 @@ struct Plan {
   }
   // A service inherits nothing else of whoever started it.
   ::close_range(3, ~0u, 0);
+  if (p.workingFolder[0] != 0 && ::chdir(p.workingFolder) != 0) ::_exit(127);
   ::execve(p.program, p.argv, p.envp);
   ::_exit(127);
 }
@@ -123,7 +125,7 @@ pid_t StartSupervised(const SupervisedStart& start) {
   for (const auto& e : start.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   Plan plan{start.program.c_str(), argv.data(), envp.data(), start.output.c_str(), start.statusFile.c_str(),
-            {},                    0,           start.resetPeriodSeconds};
+            {},                    0,           start.resetPeriodSeconds,     start.workingFolder.c_str()};
   for (const auto& a : start.actions) {
     if (plan.actionCount == kMaxActions) break;
     plan.actions[plan.actionCount++] = a;

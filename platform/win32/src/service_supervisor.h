@@ -25,6 +25,7 @@ struct SupervisedStart {
   std::string statusFile;  // the service's status report
   std::vector<FailureAction> actions;
   long resetPeriodSeconds = 0;  // failures older than this are forgotten
+  std::string workingFolder;    // the process's working folder; empty: the caller's
 };
 
 // The first service process's id, or -1.
