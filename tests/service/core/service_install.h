@@ -30,7 +30,8 @@ inline std::string ReadText(const std::filesystem::path& p) {
 }
 
 // <root>/C/Program Files/Arven/Palvenor with the program, 7z.exe, Utilities,
-// WPR, Config\config.ini and config.ini.bk from the build's program folder.
+// WPR (with the geolocation profile), Config\config.ini and config.ini.bk
+// from the build's program folder.
 inline std::filesystem::path LayInstallFolder(const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   const fs::path from = PROGRAM_FOLDER;
@@ -41,6 +42,9 @@ inline std::filesystem::path LayInstallFolder(const std::filesystem::path& root)
   fs::copy_file(from / "Config" / "config.ini", to / "Config" / "config.ini", fs::copy_options::overwrite_existing);
   fs::create_directories(to / "Utilities");
   fs::create_directories(to / "WPR");
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(from / "WPR", ec))
+    fs::copy_file(e.path(), to / "WPR" / e.path().filename(), fs::copy_options::overwrite_existing);
   return to;
 }
 
