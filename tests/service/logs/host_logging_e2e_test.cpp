@@ -5,57 +5,13 @@
 // stops host logging once.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <regex>
-
-#include "../core/service_install.h"
+#include "host_logging_service.h"
 #include "sim/sim_process.h"
-#include "support/host_root.h"
-#include "win32/host.h"
-#include "win32/ini.h"
 #include "win32/systime.h"
 
 namespace {
 
 using namespace service_test;
-namespace fs = std::filesystem;
-
-constexpr const wchar_t* kConfig = L"C:\\Program Files\\Arven\\Palvenor\\Config\\config.ini";
-
-std::size_t Count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (std::size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
-  return n;
-}
-
-std::vector<fs::path> StoreFolders(const fs::path& base) {
-  std::vector<fs::path> out;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(base, ec))
-    if (std::regex_match(e.path().filename().string(), std::regex(R"(\d{4}-\d\d-\d\d_\d\d_\d\d_\d\d)")))
-      out.push_back(e.path());
-  return out;
-}
-
-class HostLoggingService : public ::testing::Test {
- protected:
-  void SetUp() override { install_ = LayInstallFolder(root_.path()); }
-  void TearDown() override { RunProgram((install_ / "PalvenorService").string(), {"remove"}); }
-  std::string Logs() const { return ServiceLogs(install_); }
-  std::wstring Value(const wchar_t* section, const wchar_t* key) const {
-    wchar_t buf[512] = {};
-    GetPrivateProfileStringW(section, key, L"", buf, 512, kConfig);
-    return buf;
-  }
-  void Request(const wchar_t* logging) {
-    WritePrivateProfileStringW(L"Modembroadbandlog", L"LogStartFinish", L"0", kConfig);
-    WritePrivateProfileStringW(L"Modembroadbandlog", L"isServiceLogging", logging, kConfig);
-    WritePrivateProfileStringW(L"ServiceParameter", L"PleaseRead", L"1", kConfig);
-  }
-
-  testing_support::ScopedHostRoot root_;
-  fs::path install_;
-};
 
 TEST_F(HostLoggingService, ARequestStartsAndStopsHostLogging) {
   sim::SimProcess module;
