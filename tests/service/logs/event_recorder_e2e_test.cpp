@@ -1,8 +1,8 @@
 // The event recorder of one host-logging run, with the installed service
 // against the simulated module in a fresh host root: Event_Recorder.txt in
 // the store folder begins with the initial-state block in its order, takes
-// the module's radio, registration and SIM changes as they are indicated,
-// and ends with the close banner when the run stops.
+// the module's radio, registration and SIM changes as they are indicated and
+// a port that drops, and ends with the close banner when the run stops.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -70,6 +70,7 @@ TEST_F(HostLoggingService, TheRunsEventRecorderHoldsTheInitialStateTheModemsChan
   int at = 1;
   const char* const block[] = {
       R"(TIME ZONE: -?\d+)",
+      R"(<ARVEN_WWAN_Q7Z_NETADAPTER>: DEVICE_EXIST, version: .+)",
       R"(   FirmwareInfo: .+)",
       R"(   Software radio state : RADIO_ON)",
       R"(   Hardware radio state : RADIO_ON)",
@@ -85,20 +86,25 @@ TEST_F(HostLoggingService, TheRunsEventRecorderHoldsTheInitialStateTheModemsChan
     ASSERT_GE(found, at) << pattern << "\n" << Dump(lines);
     at = found + 1;
   }
-  // The lines of the device family's drivers lie between the time zone and
-  // the modem's state.
-  const std::string driverLine = R"(<.+>: DEVICE_(NOT_)?EXIST, (version|ProblemCode): .*)";
-  const int firmware = Find(lines, R"(   FirmwareInfo: .+)", 0);
-  for (int i = Find(lines, driverLine, 0); i != -1; i = Find(lines, driverLine, i + 1)) {
-    EXPECT_GT(i, 1) << Dump(lines);
-    EXPECT_LT(i, firmware) << Dump(lines);
-  }
+  // Right after the time zone, one line per row of the device table in row
+  // order: the driver's version of a present device, else its problem code.
+  const char* const rows[] = {"FLASH_PORT_DEVICE", "ARVEN_WWAN_Q7Z_NETADAPTER", "AT_DEBUG_PORT", "MD_LOGGING_PORT",
+                              "SAP_PORT_DEVICE", "ADB_PORT", "NPT_PORT", "META_PORT", "FULL_RAM_DUMP_PORT",
+                              "GNSS_PORT", "GNSS_PORT"};
+  ASSERT_GT(lines.size(), 2 + std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_TRUE(std::regex_match(lines[2 + i], std::regex("<" + std::string(rows[i]) +
+                                                              ">: (DEVICE_EXIST, version: .+|DEVICE_NOT_EXIST, "
+                                                              "ProblemCode: \\d+)")))
+        << i << ": " << lines[2 + i];
+  EXPECT_EQ(Find(lines, R"(   FirmwareInfo: .+)", 0), static_cast<int>(2 + std::size(rows)));
 
   // The module's changes arrive as they are indicated.
   const std::pair<const char*, const char*> changes[] = {
       {"mbim radio 0 1", "   OnRadioStateChange: Software radio state -> RADIO_OFF"},
       {"mbim register 1", "   Register state -> Deregistered"},
       {"mbim ready 2", "   SIM card state -> SIM_NOT_INSERTED"},
+      {"drop gnss", "   DeviceState changed: ***** GNSS_PORT ---> REMOVAL"},
   };
   for (const auto& [order, text] : changes) {
     ASSERT_EQ(module.Order(order), "ok") << order;
