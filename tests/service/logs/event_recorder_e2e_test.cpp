@@ -1,8 +1,9 @@
 // The event recorder of one host-logging run, with the installed service
 // against the simulated module in a fresh host root: Event_Recorder.txt in
 // the store folder begins with the initial-state block in its order, takes
-// the module's radio, registration and SIM changes as they are indicated and
-// a port that drops, and ends with the close banner when the run stops.
+// the module's radio, registration and SIM changes as they are indicated, a
+// port that drops and a suspend of the host, and ends with the close banner
+// when the run stops.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -111,6 +112,11 @@ TEST_F(HostLoggingService, TheRunsEventRecorderHoldsTheInitialStateTheModemsChan
     EXPECT_TRUE(Eventually([&] { return Holds(EventTexts(recorder), text); })) << text << "\n"
                                                                                << Dump(EventTexts(recorder));
   }
+
+  // A suspend of the host reaches the running service.
+  ASSERT_EQ(RunProgram(KT590_HOST_TOOL, {"event", "power", "suspend"}).code, 0);
+  EXPECT_TRUE(Eventually([&] { return Holds(EventTexts(recorder), "   PowerState changed: **** PBT_APMSUSPEND!"); }))
+      << Dump(EventTexts(recorder));
 
   Request(L"0");
   ASSERT_TRUE(
