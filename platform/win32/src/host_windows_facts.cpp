@@ -123,7 +123,8 @@ std::vector<WindowsFact> ReadWindowsFacts() {
   // log-gather package lists the second.
   for (const char* key : {kHardwareConfigKey, kBiosKey})
     for (const auto& dmi : kDmiValues)
-      if (auto text = ReadLine(root / "sys/class/dmi/id" / dmi.file)) facts.push_back({key, Value::String(dmi.name, *text)});
+      if (auto text = ReadLine(root / "sys/class/dmi/id" / dmi.file))
+        facts.push_back({key, Value::String(dmi.name, *text)});
 
   const auto os = ReadOsRelease(root);
   auto field = [&](const char* name) -> std::optional<std::string> {

@@ -237,7 +237,8 @@ TEST_F(ServiceProgram, TheStartPublishesTheSystemInformation) {
   machine.Put("sys/class/dmi/id/bios_version", "R2.07\n");
   machine.Put("etc/os-release", "PRETTY_NAME=\"Testix 13\"\nID=testix\nVERSION_ID=13\nVERSION_CODENAME=trixie\n");
   machine.Put("proc/sys/kernel/osrelease", "6.12.9-3-amd64\n");
-  std::ofstream(root_.path() / "facts.ini") << "[Cpu]\nVendor=GenuineIntel\nBrand=Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\n";
+  std::ofstream(root_.path() / "facts.ini")
+      << "[Cpu]\nVendor=GenuineIntel\nBrand=Intel(R) Core(TM) i7-1165G7 @ 2.80GHz\n";
 
   sim::SimProcess module;
   const std::string firmware = "89590.1000.00.31.07.00";
@@ -253,6 +254,9 @@ TEST_F(ServiceProgram, TheStartPublishesTheSystemInformation) {
   EXPECT_EQ(SystemInfoKey(L"XGENDATAVER"), L"N/A");
   EXPECT_EQ(SystemInfoKey(L"GNSSVERSION"), Wide(sim::kGnssPortDriverVersion));
   EXPECT_EQ(SystemInfoKey(L"UDEVERSION"), Wide(sim::kAdapterDriverVersion));
+  // Written once MBIM is connected.
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"MODEMVERSION") == Wide(firmware); }))
+      << SystemInfoKey(L"MODEMVERSION");
   // The GNSS port leaving and coming back with another driver; the adapter
   // leaving (the driver versions follow their rows).
   ASSERT_EQ(module.Order("drop gnss"), "ok");
@@ -262,8 +266,8 @@ TEST_F(ServiceProgram, TheStartPublishesTheSystemInformation) {
   EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"GNSSVERSION") == L"2.5.0.1"; })) << SystemInfoKey(L"GNSSVERSION");
   ASSERT_EQ(module.Order(std::string("drop ") + sim::kAdapterRow), "ok");
   EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"UDEVERSION") == L"N/A"; })) << SystemInfoKey(L"UDEVERSION");
-  ASSERT_EQ(module.Order(std::string("restore ") + sim::kAdapterRow), "ok");
-  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"MODEMVERSION") == Wide(firmware); })) << SystemInfoKey(L"MODEMVERSION");
+  ASSERT_EQ(module.Order(std::string("restore ") + sim::kAdapterRow), "ok");  // remove needs the adapter
+  EXPECT_TRUE(Eventually([&] { return SystemInfoKey(L"UDEVERSION") == Wide(sim::kAdapterDriverVersion); }));
   EXPECT_EQ(Run({"remove"}).code, 0);
 }
 

@@ -84,7 +84,8 @@ TEST_F(SystemInfo, ProcessorTextFromTheCodenameTable) {
       {"Vendor=AuthenticAMD\nBrand=Fake 8565U Processor\n", L"Fake 8565U Processor"},
       {"Vendor=GenuineInte\nBrand=Fake 8565U Processor\n", L"Fake 8565U Processor"},
       // The table's vendor, no key: the brand.
-      {"Vendor=GenuineIntel\nBrand=Intel(R) Pentium(R) CPU 4405U @ 2.10GHz\n", L"Intel(R) Pentium(R) CPU 4405U @ 2.10GHz"},
+      {"Vendor=GenuineIntel\nBrand=Intel(R) Pentium(R) CPU 4405U @ 2.10GHz\n",
+       L"Intel(R) Pentium(R) CPU 4405U @ 2.10GHz"},
       // Two keys: the smaller in byte order wins, wherever it stands.
       {"Vendor=GenuineIntel\nBrand=8565U and 1065G7\n", L"Ice Lake"},
       {"Vendor=GenuineIntel\nBrand=1065G7 and 8565U\n", L"Ice Lake"},
