@@ -135,6 +135,8 @@ void RegistryStore::EnsureWindowsFacts() {
     factsCheckedFor_ = folder.string();
     return;
   }
+  // A host root that is not there (or no longer) is not made by a read.
+  if (!std::filesystem::is_directory(host::Root(), ec)) return;
   const std::vector<host::detail::WindowsFact> facts = host::detail::ReadWindowsFacts();
   std::filesystem::create_directories(folder, ec);
   win32::detail::ExclusiveFileLock lock((folder / ".lock").string(), true);

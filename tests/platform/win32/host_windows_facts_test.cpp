@@ -186,4 +186,14 @@ TEST_F(WindowsFacts, ValuesThereAreNeverWrittenOver) {
   EXPECT_EQ(Text(kHardware, L"BIOSVendor"), L"Testing BIOS Co.");
 }
 
+TEST_F(WindowsFacts, AReadMakesNoHostRootThatIsNotThere) {
+  testing_support::ScopedHostRoot root;
+  const fs::path gone = root.path() / "gone";
+  ::setenv(win32::host::kRootVariable, gone.c_str(), 1);
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHardware, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(fs::exists(gone));
+  ::setenv(win32::host::kRootVariable, root.path().c_str(), 1);
+}
+
 }  // namespace
