@@ -37,25 +37,18 @@ sockaddr_un Address(const std::filesystem::path& path) {
   return a;
 }
 
-// Writes all bytes within the bound; false when the peer takes no more.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+// Writes all bytes within the bound; false when the peer takes no more. A
+// client is a socket (sent to without SIGPIPE), a device a character device.
+bool WriteAll(int fd, bool socket, const std::uint8_t* data, std::size_t size) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
   std::size_t sent = 0;
   while (sent < size) {
-    const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == ENOTSOCK) {
-      const ssize_t w = ::write(fd, data + sent, size - sent);
-      if (w > 0) {
-        sent += static_cast<std::size_t>(w);
-        continue;
-      }
-      if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
-    } else if (n > 0) {
+    const ssize_t n = socket ? ::send(fd, data + sent, size - sent, MSG_NOSIGNAL) : ::write(fd, data + sent, size - sent);
+    if (n > 0) {
       sent += static_cast<std::size_t>(n);
       continue;
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return false;
     }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, POLLOUT, 0};
@@ -71,7 +64,7 @@ MbnService::MbnService(Options options) : options_(std::move(options)) {}
 MbnService::~MbnService() {
   for (auto& [id, c] : clients_) ::close(c->fd);
   for (auto& [node, d] : devices_) {
-    SendTo(d->fd, mbim::Message::Close(kOwnTid + 1), d->maxTransfer);
+    SendTo(d->fd, false, mbim::Message::Close(kOwnTid + 1), d->maxTransfer);
     ::close(d->fd);
   }
   if (listenFd_ >= 0) {
@@ -130,6 +123,10 @@ bool MbnService::Listen(std::string& error) {
 
 int MbnService::Run(int stopFd) {
   auto idleSince = Clock::now();
+  // The socket file is looked at twice a second, not on every message: a
+  // busy service would otherwise pay a file lookup per command.
+  constexpr auto kSocketCheck = std::chrono::milliseconds(500);
+  auto socketChecked = Clock::now();
   for (;;) {
     std::vector<pollfd> fds;
     std::vector<std::pair<int, std::string>> owners;  // client id or device node per entry
@@ -148,7 +145,10 @@ int MbnService::Run(int stopFd) {
     const int n = ::poll(fds.data(), fds.size(), 500);
     if (n < 0 && errno != EINTR) return 1;
     if (fds[0].revents) return 0;
-    if (std::error_code ec; !std::filesystem::exists(options_.socketPath, ec)) return 0;  // the host root went away
+    if (const auto now = Clock::now(); n == 0 || now - socketChecked >= kSocketCheck) {
+      socketChecked = now;
+      if (std::error_code ec; !std::filesystem::exists(options_.socketPath, ec)) return 0;  // the host root went away
+    }
     if (clients_.empty()) {
       if (Clock::now() - idleSince > std::chrono::milliseconds(options_.idleExitMs)) return 0;
     } else {
@@ -241,15 +241,15 @@ void MbnService::OnClientMessage(int id, mbim::Message m) {
     case mbim::kOpenMsg:
       c->opened = true;
       c->maxTransfer = std::clamp(m.maxControlTransfer, mbim::kMinControlTransfer, mbim::kMaxControlTransfer);
-      SendTo(c->fd, mbim::Message::OpenDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      SendTo(c->fd, true, mbim::Message::OpenDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
       return;
     case mbim::kCloseMsg:
       c->opened = false;
-      SendTo(c->fd, mbim::Message::CloseDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      SendTo(c->fd, true, mbim::Message::CloseDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
       return;
     case mbim::kCommandMsg: {
       if (!c->opened) {
-        SendTo(c->fd, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened), c->maxTransfer);
+        SendTo(c->fd, true, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened), c->maxTransfer);
         return;
       }
       if (d->routes.size() >= kMaxRoutes) d->routes.erase(d->routes.begin());  // the oldest waits no more
@@ -257,7 +257,7 @@ void MbnService::OnClientMessage(int id, mbim::Message m) {
       if (d->nextTid >= kOwnTid) d->nextTid = 1;
       d->routes[tid] = {id, m.transactionId};
       m.transactionId = tid;
-      if (!SendTo(d->fd, m, d->maxTransfer)) DropDevice(c->node, "the device takes no data");
+      if (!SendTo(d->fd, false, m, d->maxTransfer)) DropDevice(c->node, "the device takes no data");
       return;
     }
     default:
@@ -283,7 +283,7 @@ MbnService::Device* MbnService::OpenDevice(const std::string& node) {
   auto d = std::make_unique<Device>();
   d->fd = fd;
   // The service's own OPEN; the answer is waited for here.
-  if (!SendTo(fd, mbim::Message::Open(kOwnTid, mbim::kMaxControlTransfer), mbim::kMaxControlTransfer)) {
+  if (!SendTo(fd, false, mbim::Message::Open(kOwnTid, mbim::kMaxControlTransfer), mbim::kMaxControlTransfer)) {
     ::close(fd);
     return nullptr;
   }
@@ -340,7 +340,7 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   Device* d = dit->second.get();
   if (m.type == mbim::kIndicateStatusMsg) {
     for (auto& [id, c] : clients_)
-      if (c->named && c->node == node && c->opened) SendTo(c->fd, m, c->maxTransfer);
+      if (c->named && c->node == node && c->opened) SendTo(c->fd, true, m, c->maxTransfer);
     return;
   }
   if (m.type != mbim::kCommandDone && m.type != mbim::kFunctionErrorMsg) return;
@@ -351,7 +351,7 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   auto c = clients_.find(route.client);
   if (c == clients_.end()) return;
   m.transactionId = route.clientTid;
-  SendTo(c->second->fd, m, c->second->maxTransfer);
+  SendTo(c->second->fd, true, m, c->second->maxTransfer);
 }
 
 void MbnService::DropDevice(const std::string& node, const std::string& why) {
@@ -366,9 +366,9 @@ void MbnService::DropDevice(const std::string& node, const std::string& why) {
   for (int id : gone) DropClient(id);
 }
 
-bool MbnService::SendTo(int fd, const mbim::Message& m, std::uint32_t maxTransfer) {
+bool MbnService::SendTo(int fd, bool socket, const mbim::Message& m, std::uint32_t maxTransfer) {
   for (const auto& transfer : mbim::Encode(m, maxTransfer))
-    if (!WriteAll(fd, transfer.data(), transfer.size())) return false;
+    if (!WriteAll(fd, socket, transfer.data(), transfer.size())) return false;
   return true;
 }
 

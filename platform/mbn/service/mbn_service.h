@@ -76,7 +76,8 @@ class MbnService {
   void ReadDevice(const std::string& node);
   void OnDeviceMessage(const std::string& node, mbim::Message m);
   void DropDevice(const std::string& node, const std::string& why);
-  bool SendTo(int fd, const mbim::Message& m, std::uint32_t maxTransfer);
+  // To a client (a socket) or a device.
+  bool SendTo(int fd, bool socket, const mbim::Message& m, std::uint32_t maxTransfer);
   void Log(const std::string& line);
 
   Options options_;

@@ -39,9 +39,9 @@ bool AccessBytes(SAFEARRAY* data, std::size_t limit, std::vector<BYTE>* out, std
 }
 
 void AppendToResponseLog(const std::vector<BYTE>& bytes) {
-  std::FILE* f = std::fopen(MbimResponseLogPath().c_str(), "ab");
+  std::FILE* f = OpenMbimResponseLog("ab");
   if (!f) return;  // the answer stays in the buffers; nothing is reported
-  for (BYTE b : bytes) std::fputc(b, f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 

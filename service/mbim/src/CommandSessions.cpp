@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "service/CommandCompletions.h"
 #include "service/MbnClient.h"
@@ -36,6 +37,23 @@ ComPtr<IMbnDeviceService> DeviceService(IMbnDeviceServicesContext* context, LPCW
   return ComPtr<IMbnDeviceService>::Adopt(SUCCEEDED(*hr) ? service : nullptr);
 }
 
+constexpr char kDumpHeading[] = "\t Command Data=\n";
+constexpr std::size_t kDumpHeadingLength = sizeof kDumpHeading - 1;
+
+// One byte as "%02X " prints it, at `at`.
+void PutHexByte(char* at, BYTE b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  at[0] = kDigits[b >> 4];
+  at[1] = kDigits[b & 0x0F];
+  at[2] = ' ';
+}
+
+// One write of the text to the console, flushed.
+void WriteConsoleText(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
 // The payload as a VT_UI1 array; null with an E_OUTOFMEMORY result when it
 // cannot be made.
 SAFEARRAY* PayloadArray(uint32_t length, const uint8_t* data, bool echo, const char* name, const char* createFailed,
@@ -47,18 +65,27 @@ SAFEARRAY* PayloadArray(uint32_t length, const uint8_t* data, bool echo, const c
     *hr = E_OUTOFMEMORY;
     return nullptr;
   }
-  if (echo) std::printf("\t Command Data=\n");
+  // The console copy of the bytes is gathered and written at once: a stream
+  // call per byte costs more than the command's trip to the module.
+  std::string dump;
+  if (echo) {
+    dump.resize(kDumpHeadingLength + 3 * static_cast<std::size_t>(length));
+    std::memcpy(dump.data(), kDumpHeading, kDumpHeadingLength);
+  }
   for (LONG i = 0; i < static_cast<LONG>(length); ++i) {
     BYTE b = data ? data[i] : 0;
     if (FAILED(SafeArrayPutElement(array, &i, &b))) {
       SafeArrayDestroy(array);
-      if (echo) VyxLog("%s: SafeArrayPutElement FAILED\n", name);
+      if (echo) {
+        WriteConsoleText(dump.substr(0, kDumpHeadingLength + 3 * static_cast<std::size_t>(i)));
+        VyxLog("%s: SafeArrayPutElement FAILED\n", name);
+      }
       *hr = E_OUTOFMEMORY;
       return nullptr;
     }
-    if (echo) std::printf("%02X ", b);
+    if (echo) PutHexByte(dump.data() + kDumpHeadingLength + 3 * static_cast<std::size_t>(i), b);
   }
-  if (echo) std::fflush(stdout);
+  if (echo) WriteConsoleText(dump);
   return array;
 }
 

@@ -98,4 +98,38 @@ TEST_F(Commands, PortSwitchSetsDoNotUseTheirCompletion) {
             0x80548202u);
 }
 
+TEST_F(Commands, ASetPrintsItsCommandBytesOnTheConsoleWhateverTheLogLevel) {
+  g_debugLevel = 0;
+  testing::internal::CaptureStdout();
+  const HRESULT hr = Tunnel("AT\r", 3000);
+  const std::string console = testing::internal::GetCapturedStdout();
+  g_debugLevel = 3;
+  ASSERT_EQ(hr, S_OK);
+  std::string bytes = "41 54 0D ";
+  for (int i = 3; i < 1024; ++i) bytes += "00 ";
+  EXPECT_NE(console.find("\t Command Data=\n" + bytes), std::string::npos) << console.substr(0, 200);
+  EXPECT_EQ(console.find("00 00 \t"), std::string::npos);  // one dump, every byte once
+  EXPECT_EQ(console.size(), std::string("\t Command Data=\n").size() + bytes.size());
+}
+
+TEST_F(Commands, TheAnswerFileFollowsTheInstallFolder) {
+  std::string answer;
+  ASSERT_EQ(Tunnel("AT+CGMI\r", 3000, &answer), S_OK);
+  const std::string first = MbimResponseLogPath();
+  EXPECT_EQ(ReadFile(first), answer);
+  // Another install folder, given in another letter case than on the disk:
+  // the next answer goes to the file there.
+  const std::wstring saved = InstallDir();
+  std::filesystem::create_directories(InstallPath(L"\\..\\Moved"));
+  std::wcscpy(g_installDir, (saved + L"..\\moved\\").c_str());
+  std::string second;
+  ASSERT_EQ(Tunnel("ATI\r", 3000, &second), S_OK);
+  const std::string moved = MbimResponseLogPath();
+  std::wcscpy(g_installDir, saved.c_str());
+  EXPECT_NE(moved, first);
+  EXPECT_NE(moved.find("Moved"), std::string::npos) << moved;
+  EXPECT_EQ(ReadFile(moved), second);
+  EXPECT_EQ(ReadFile(first), answer);
+}
+
 }  // namespace

@@ -158,21 +158,27 @@ Platform::~Platform() {
   for (auto& [id, e] : endpoints) e->Close();
 }
 
-std::vector<Platform::Row> Platform::Rows() const {
+std::vector<Platform::Row> Platform::Rows() const { return *SharedRows(); }
+
+std::shared_ptr<const std::vector<Platform::Row>> Platform::SharedRows() const {
   EnsureWatch();
   // The table is read again only when its file changed (it is replaced as a
   // whole on every save).
   const auto path = win32::devices::TablePath();
-  std::string signature = path.string();
+  TableSignature signature;
+  signature.path = path.native();
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0)
-    signature += ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-                 std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+  if (::stat(path.c_str(), &st) == 0) {
+    signature.present = true;
+    signature.inode = st.st_ino;
+    signature.size = st.st_size;
+    signature.modified = st.st_mtim;
+  }
   {
     std::lock_guard<std::mutex> lock(rowsLock_);
-    if (signature == rowsSignature_) return rows_;
+    if (rows_ && rowsSignature_ == signature) return rows_;
   }
-  std::vector<Row> rows;
+  auto rows = std::make_shared<std::vector<Row>>();
   for (const auto& d : win32::devices::Load(path).devices) {
     if (!d.present || d.problemCode != 0) continue;
     for (const auto& itf : d.interfaces) {
@@ -183,20 +189,21 @@ std::vector<Platform::Row> Platform::Rows() const {
       r.node = itf.node;
       r.manufacturer = win32::Utf8ToWide(d.manufacturer);
       r.path = win32::Utf8ToWide(itf.path);
-      rows.push_back(std::move(r));
+      rows->push_back(std::move(r));
       break;
     }
   }
   std::lock_guard<std::mutex> lock(rowsLock_);
   rowsSignature_ = signature;
   rows_ = rows;
-  for (const auto& r : rows) knownPaths_[UpperId(r.path)] = r.id;
-  return rows;
+  for (const auto& r : *rows) knownPaths_[UpperId(r.path)] = r.id;
+  return rows_;
 }
 
 bool Platform::Present(const std::wstring& id) const {
   const std::wstring key = UpperId(id);
-  for (const auto& r : Rows())
+  const auto rows = SharedRows();
+  for (const auto& r : *rows)
     if (UpperId(r.id) == key) return true;
   return false;
 }
@@ -208,8 +215,8 @@ HRESULT Platform::Resolve(const std::wstring& id, std::shared_ptr<MbimEndpoint>*
   // The function may have gone, or come back on another node, or restarted
   // on the same one (its old device hung up): then a new endpoint takes over.
   const Row* found = nullptr;
-  const auto rows = Rows();
-  for (const auto& r : rows)
+  const auto rows = SharedRows();
+  for (const auto& r : *rows)
     if (UpperId(r.id) == key) found = &r;
   // Asked outside the lock: the device's lock may be held by a slow write.
   std::shared_ptr<MbimEndpoint> hungUp;

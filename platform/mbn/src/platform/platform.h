@@ -6,9 +6,13 @@
 // arrival and removal events.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,8 @@ class Platform {
   };
   // The present functions, in device-table order.
   std::vector<Row> Rows() const;
+  // The same rows without a copy: the list as last read, shared.
+  std::shared_ptr<const std::vector<Row>> SharedRows() const;
   bool Present(const std::wstring& id) const;
 
   // The opened endpoint of a present function; E_INVALIDARG for an id the
@@ -59,9 +65,20 @@ class Platform {
 
   mutable std::mutex lock_;
   // The rows as last read, and what the table file looked like then.
+  struct TableSignature {
+    std::string path;
+    bool present = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const TableSignature& o) const {
+      return path == o.path && present == o.present && inode == o.inode && size == o.size &&
+             modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+  };
   mutable std::mutex rowsLock_;
-  mutable std::string rowsSignature_;
-  mutable std::vector<Row> rows_;
+  mutable std::optional<TableSignature> rowsSignature_;
+  mutable std::shared_ptr<const std::vector<Row>> rows_;
   // Interface paths of the functions seen, to name a removed one.
   mutable std::map<std::wstring, std::wstring> knownPaths_;  // upper-case path -> id
   mutable std::mutex watchLock_;
