@@ -65,27 +65,30 @@ SAFEARRAY* PayloadArray(uint32_t length, const uint8_t* data, bool echo, const c
     *hr = E_OUTOFMEMORY;
     return nullptr;
   }
-  // The console copy of the bytes is gathered and written at once: a stream
-  // call per byte costs more than the command's trip to the module.
-  std::string dump;
-  if (echo) {
-    dump.resize(kDumpHeadingLength + 3 * static_cast<std::size_t>(length));
-    std::memcpy(dump.data(), kDumpHeading, kDumpHeadingLength);
-  }
-  for (LONG i = 0; i < static_cast<LONG>(length); ++i) {
-    BYTE b = data ? data[i] : 0;
-    if (FAILED(SafeArrayPutElement(array, &i, &b))) {
+  if (length > 0) {
+    // The bytes go in at once; the console copy of them is gathered and
+    // written at once too: a call per byte costs more than the command's
+    // trip to the module.
+    void* slots = nullptr;
+    if (FAILED(SafeArrayAccessData(array, &slots))) {
       SafeArrayDestroy(array);
       if (echo) {
-        WriteConsoleText(dump.substr(0, kDumpHeadingLength + 3 * static_cast<std::size_t>(i)));
+        WriteConsoleText(kDumpHeading);
         VyxLog("%s: SafeArrayPutElement FAILED\n", name);
       }
       *hr = E_OUTOFMEMORY;
       return nullptr;
     }
-    if (echo) PutHexByte(dump.data() + kDumpHeadingLength + 3 * static_cast<std::size_t>(i), b);
+    if (data) std::memcpy(slots, data, length);
+    SafeArrayUnaccessData(array);
   }
-  if (echo) WriteConsoleText(dump);
+  if (echo) {
+    std::string dump(kDumpHeadingLength + 3 * static_cast<std::size_t>(length), ' ');
+    std::memcpy(dump.data(), kDumpHeading, kDumpHeadingLength);
+    for (uint32_t i = 0; i < length; ++i)
+      PutHexByte(dump.data() + kDumpHeadingLength + 3 * static_cast<std::size_t>(i), data ? data[i] : 0);
+    WriteConsoleText(dump);
+  }
   return array;
 }
 

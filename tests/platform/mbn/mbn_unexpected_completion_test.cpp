@@ -269,6 +269,35 @@ TEST_F(MisbehavingFunction, AFunctionRestartedOnTheSameNodeIsOpenedAgainAtOnce) 
   EXPECT_EQ(Logged(" lost: "), 1);
 }
 
+TEST_F(MisbehavingFunction, ACompletionHandlerCanUseTheLayerAfterItsFunctionRestarted) {
+  function_.OnSet([](const Message& m, int fd) {
+    ScriptedFunction::Write(fd, mbim::Encode(Message::CommandDone(m.transactionId, m.service, m.cid, 0, {'o', 'k'}))[0]);
+  });
+  // Inside the completion the function restarts and the handler asks the
+  // layer about its session: the endpoint whose reader runs the handler is
+  // replaced from within that handler.
+  std::atomic<bool> asked{false};
+  std::atomic<HRESULT> askResult{E_FAIL};
+  std::atomic<BOOL> askOpen{TRUE};
+  sink_.onEvent = [&](const std::string& name) {
+    if (name != "SetCommand" || asked.exchange(true)) return;
+    function_.Restart();
+    BOOL open = TRUE;
+    askResult = service_->get_IsCommandSessionOpen(&open);
+    askOpen = open;
+  };
+  ASSERT_EQ(sink_.WaitFor("SetCommand", SendSet()).status, S_OK);
+  sink_.onEvent = nullptr;
+  EXPECT_EQ(askResult.load(), S_OK);
+  EXPECT_FALSE(askOpen.load());
+  ULONG rid = 0;
+  ASSERT_EQ(service_->OpenCommandSession(&rid), S_OK);
+  EXPECT_EQ(sink_.WaitFor("OpenCommandSession", rid).status, S_OK);
+  EXPECT_EQ(sink_.WaitFor("SetCommand", SendSet()).status, S_OK);
+  for (int i = 0; i < 300 && Logged(" lost: ") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Logged(" lost: "), 1);
+}
+
 TEST_F(MisbehavingFunction, AFunctionErrorFailsItsCommand) {
   function_.OnSet([](const Message& m, int fd) {
     ScriptedFunction::Write(fd, mbim::Encode(Message::FunctionError(m.transactionId, mbim::kErrorUnknown))[0]);

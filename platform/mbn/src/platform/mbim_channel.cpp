@@ -56,6 +56,7 @@ bool MbimChannel::Open(const std::string& node, std::string* error) {
   wakeRead_ = pipeFds[0];
   wakeWrite_ = pipeFds[1];
   reader_ = std::thread(&MbimChannel::ReadLoop, this);
+  readerId_ = reader_.get_id();
   return true;
 }
 
@@ -64,6 +65,7 @@ void MbimChannel::Close() {
     const char b = 1;
     [[maybe_unused]] ssize_t n = ::write(wakeWrite_, &b, 1);
     reader_.join();
+    readerId_ = std::thread::id();
   }
   std::lock_guard<std::mutex> lock(writeLock_);
   for (int* fd : {&fd_, &wakeRead_, &wakeWrite_}) {
@@ -112,6 +114,7 @@ bool MbimChannel::Send(const mbim::Message& message, std::uint32_t maxTransfer, 
 }
 
 void MbimChannel::ReadLoop() {
+  readerId_ = std::this_thread::get_id();  // before the first handler runs
   mbim::TransferReader reader;
   mbim::MessageAssembler assembler;
   std::uint8_t buf[4096];

@@ -39,6 +39,8 @@ class MbimChannel {
   // Whether the open device has hung up or failed (the function behind it
   // closed), seen at once rather than when the reader gets to it.
   bool HungUp();
+  // Whether the calling thread is the reader, that is, runs in a handler.
+  bool OnReaderThread() const { return std::this_thread::get_id() == readerId_.load(); }
 
  private:
   void ReadLoop();
@@ -50,6 +52,7 @@ class MbimChannel {
   bool viaService_ = false;  // fd_ is a socket to the host's service
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread reader_;
+  std::atomic<std::thread::id> readerId_{};
 };
 
 }  // namespace mbn::detail

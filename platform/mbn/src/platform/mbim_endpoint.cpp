@@ -40,6 +40,11 @@ std::uint32_t MbimEndpoint::NextTransactionId() {
 }
 
 HRESULT MbimEndpoint::EnsureOpen() {
+  if (channel_.OnReaderThread()) {
+    // A handler: opening again would wait for this very thread.
+    std::lock_guard<std::mutex> lock(lock_);
+    return !closed_ && open_ && !lost_ ? S_OK : E_MBN_NOT_CONNECTED;
+  }
   std::lock_guard<std::mutex> opening(openLock_);
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -161,7 +166,7 @@ HRESULT MbimEndpoint::Submit(const mbim::Uuid& service, std::uint32_t cid, mbim:
   std::vector<Pending> evicted;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    if (!open_ || lost_) return E_MBN_NOT_CONNECTED;
+    if (closed_ || !open_ || lost_) return E_MBN_NOT_CONNECTED;
     while (pending_.size() >= kMaxPending) {
       Log("MBIM device " + identity_.node + ": transaction " + std::to_string(pending_.begin()->first) +
           " never completed, given up");
@@ -180,7 +185,7 @@ HRESULT MbimEndpoint::Submit(const mbim::Uuid& service, std::uint32_t cid, mbim:
   return S_OK;
 }
 
-void MbimEndpoint::Finish(Pending p, HRESULT status, mbim::Message m) {
+void MbimEndpoint::Finish(Pending p, HRESULT status, mbim::Message m, bool here) {
   if (p.wait) {
     std::lock_guard<std::mutex> wl(p.wait->lock);
     p.wait->done = true;
@@ -190,6 +195,10 @@ void MbimEndpoint::Finish(Pending p, HRESULT status, mbim::Message m) {
     return;
   }
   if (!p.done) return;
+  if (here) {
+    p.done(status, std::move(m.info));
+    return;
+  }
   events_->Post([done = std::move(p.done), status, info = std::move(m.info)]() mutable { done(status, std::move(info)); });
 }
 
@@ -222,7 +231,7 @@ void MbimEndpoint::OnMessage(mbim::Message m) {
       } else if (m.type == mbim::kCommandDone) {
         status = mbim::HResultFromStatus(m.status);
       }
-      Finish(std::move(p), status, std::move(m));
+      Finish(std::move(p), status, std::move(m), /*here=*/true);
       return;
     }
     case mbim::kIndicateStatusMsg: {
@@ -235,9 +244,7 @@ void MbimEndpoint::OnMessage(mbim::Message m) {
         else if (m.cid == mbim::kCidSubscriberReadyStatus)
           subscriberChanged = SubscriberChanged(before, state_.ready);
       }
-      events_->Post([handler = onIndication_, identity = identity_, m = std::move(m), subscriberChanged] {
-        if (handler) handler(identity, m, subscriberChanged);
-      });
+      if (onIndication_) onIndication_(identity_, m, subscriberChanged);
       return;
     }
     default:
@@ -288,6 +295,19 @@ void MbimEndpoint::SetSession(const mbim::Uuid& service, bool open) {
 bool MbimEndpoint::Post(std::function<void()> task) { return events_->Post(std::move(task)); }
 
 void MbimEndpoint::Close() {
+  if (channel_.OnReaderThread()) {
+    // A handler closing its own endpoint: no more commands now, the rest
+    // (which waits for the reader to end) on the event thread. The task
+    // keeps the endpoint alive until then.
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      closed_ = true;
+    }
+    if (auto self = weak_from_this().lock()) {
+      events_->Post([self] { self->Close(); });
+      return;
+    }
+  }
   std::lock_guard<std::mutex> opening(openLock_);
   // A device that hung up is reported here when the reader has not got to
   // it yet: closing stops the reader without a report of its own.

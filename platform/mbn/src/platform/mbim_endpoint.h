@@ -2,12 +2,20 @@
 // handshake, commands matched to their completions by transaction id, the
 // state the function reported, and the command sessions opened on it.
 //
-// Completions of submitted commands run on the endpoint's event thread in
-// the order the function sent them. A completion whose transaction id is
-// not pending (late, duplicated or never asked for), or whose service or CID
-// does not match the command, is logged and dropped. When the device goes
-// away every pending command completes with E_MBN_NOT_CONNECTED and the
-// endpoint must be opened again (a new OPEN, sessions closed).
+// Completions of submitted commands and indications run on the thread that
+// reads the device, in the order the function sent them, as soon as they are
+// read: handing each to another thread would cost a thread wake-up per
+// command. What the endpoint raises itself (commands failed because the
+// device went or because they were given up) runs on its event thread. A
+// completion whose transaction id is not pending (late, duplicated or never
+// asked for), or whose service or CID does not match the command, is logged
+// and dropped. When the device goes away every pending command completes
+// with E_MBN_NOT_CONNECTED and the endpoint must be opened again (a new
+// OPEN, sessions closed).
+//
+// A handler cannot wait for its own reader: called from one, EnsureOpen
+// reports whether the endpoint is open without opening it again, and Close
+// is finished on the event thread.
 #pragma once
 
 #include <chrono>
@@ -27,7 +35,7 @@
 
 namespace mbn::detail {
 
-class MbimEndpoint {
+class MbimEndpoint : public std::enable_shared_from_this<MbimEndpoint> {
  public:
   static constexpr std::chrono::milliseconds kOpenTimeout{3000};
   static constexpr std::chrono::milliseconds kStateQueryTimeout{2000};
@@ -41,7 +49,7 @@ class MbimEndpoint {
     std::wstring manufacturer;
   };
   using Completion = std::function<void(HRESULT status, mbim::Bytes info)>;
-  // Runs on the event thread for each indication, after the state took it;
+  // Runs on the reader for each indication, after the state took it;
   // `subscriberChanged` when a subscriber ready status named another
   // subscriber or SIM than the one known before.
   using IndicationHandler =
@@ -62,7 +70,8 @@ class MbimEndpoint {
   // restarted or went away, and the endpoint is of no further use.
   bool DeviceGone();
 
-  // Sends one command; `done` runs later on the event thread, exactly once.
+  // Sends one command; `done` runs later on the reader or the event thread,
+  // exactly once.
   // A command that cannot be sent gives its failure and `done` never runs.
   HRESULT Submit(const mbim::Uuid& service, std::uint32_t cid, mbim::CommandType type, mbim::Bytes info,
                  Completion done);
@@ -96,7 +105,9 @@ class MbimEndpoint {
   void OnClosed(const std::string& why);
   // Logs the loss of the device once for each time it was opened.
   void ReportLoss(const std::string& why);
-  void Finish(Pending p, HRESULT status, mbim::Message m);
+  // Hands a command its outcome: at once when `here` (on the reader), else
+  // through the event thread.
+  void Finish(Pending p, HRESULT status, mbim::Message m, bool here = false);
   std::uint32_t NextTransactionId();
   HRESULT SendLocked(const mbim::Message& m);
   HRESULT Transact(const mbim::Message& request, std::chrono::milliseconds timeout, mbim::Message* answer);

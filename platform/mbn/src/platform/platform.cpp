@@ -189,6 +189,7 @@ std::shared_ptr<const std::vector<Platform::Row>> Platform::SharedRows() const {
       r.node = itf.node;
       r.manufacturer = win32::Utf8ToWide(d.manufacturer);
       r.path = win32::Utf8ToWide(itf.path);
+      r.key = UpperId(r.id);
       rows->push_back(std::move(r));
       break;
     }
@@ -204,7 +205,7 @@ bool Platform::Present(const std::wstring& id) const {
   const std::wstring key = UpperId(id);
   const auto rows = SharedRows();
   for (const auto& r : *rows)
-    if (UpperId(r.id) == key) return true;
+    if (r.key == key) return true;
   return false;
 }
 
@@ -217,7 +218,7 @@ HRESULT Platform::Resolve(const std::wstring& id, std::shared_ptr<MbimEndpoint>*
   const Row* found = nullptr;
   const auto rows = SharedRows();
   for (const auto& r : *rows)
-    if (UpperId(r.id) == key) found = &r;
+    if (r.key == key) found = &r;
   // Asked outside the lock: the device's lock may be held by a slow write.
   std::shared_ptr<MbimEndpoint> hungUp;
   {

@@ -34,6 +34,7 @@ class Platform {
     std::string node;
     std::wstring manufacturer;
     std::wstring path;  // the endpoint interface's path
+    std::wstring key;   // the id in upper case
   };
   // The present functions, in device-table order.
   std::vector<Row> Rows() const;
