@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/file_matches.h"
+#include "common/tree_removal.h"
 #include "common/tool_words.h"
 #include "win32/file_io.h"
 
@@ -251,8 +252,8 @@ int RemoveFolder(const std::string& arguments, const Streams& s) {
       continue;
     }
     if (Has(w, "/s")) {
-      // remove_all takes a link away without entering it.
-      fs::remove_all(native, ec);
+      // A link is taken away, never entered.
+      tools::RemoveTree(native, ec);
     } else {
       fs::remove(native, ec);
       if (ec == std::errc::directory_not_empty) {

@@ -106,13 +106,31 @@ TEST(CmdTest, FileCommands) {
 }
 
 TEST(CmdTest, RmdirRemovesALinkNotWhatItPointsAt) {
+  // A small tree and one big enough to be unlinked by several threads.
+  for (const int files : {1, 300}) {
+    SCOPED_TRACE(files);
+    testing_support::ScopedHostRoot root;
+    const fs::path c = root.path() / "C";
+    Lay(c, {{"outside/keep.txt", "k"}, {"outside/sub/deep.txt", "d"}});
+    for (int i = 0; i < files; ++i)
+      Lay(c, {{"d/sub" + std::to_string(i % 7) + "/x/f" + std::to_string(i) + ".etl", std::string(i % 50, 'e')}});
+    fs::create_directory_symlink(c / "outside", c / "d" / "sub0" / "link");
+    fs::create_directory_symlink(c / "outside", c / "d" / "sub0" / "x" / "deeper link");
+    fs::create_symlink(c / "outside" / "keep.txt", c / "d" / "file link");
+    fs::create_symlink(c / "nowhere", c / "d" / "dangling");
+    const auto run = RunTool(R"(cmd /c rmdir /s /q "C:\d")");
+    EXPECT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "d")));
+    EXPECT_EQ(ReadFileText((c / "outside" / "keep.txt").string()), "k");
+    EXPECT_EQ(ReadFileText((c / "outside" / "sub" / "deep.txt").string()), "d");
+  }
+  // A link given as the tree: the link goes, the folder stays.
   testing_support::ScopedHostRoot root;
   const fs::path c = root.path() / "C";
-  Lay(c, {{"d/sub/a.txt", "a"}, {"outside/keep.txt", "k"}});
-  fs::create_directory_symlink(c / "outside", c / "d" / "sub" / "link");
-  const auto run = RunTool(R"(cmd /c rmdir /s /q "C:\d")");
-  EXPECT_EQ(run.exitCode, 0u) << run.err;
-  EXPECT_FALSE(fs::exists(c / "d"));
+  Lay(c, {{"outside/keep.txt", "k"}});
+  fs::create_directory_symlink(c / "outside", c / "d");
+  EXPECT_EQ(RunTool(R"(cmd /c rmdir /s /q "C:\d")").exitCode, 0u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c / "d")));
   EXPECT_EQ(ReadFileText((c / "outside" / "keep.txt").string()), "k");
 }
 
