@@ -1,12 +1,16 @@
 // Packs a 200 MB folder of realistic logs as a scenario package is packed
 // (LogFiles::CompressFolderFiles type 1: the 7-Zip wrapper, then the rename
 // and the deletion through the command interpreter), interleaved with plain
-// 7zz runs on the same folder; prints the medians of five runs each.
+// 7zz runs on the same folder; prints the medians of five runs each. Each
+// timed run gets a fresh copy of the folder; the two kinds take turns at
+// going first, so that a drift of the machine's load weighs on both alike,
+// and both tools' output goes to the same place (nowhere).
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -135,25 +139,57 @@ int main() {
   BuildMaster(master);
   const fs::path work = c / "logs" / "pkg";
   std::vector<double> packed, plain;
-  for (int run = 0; run < kRuns; ++run) {
+  // The previous run's folder is deleted and that deletion committed to the
+  // disk before the copy is laid, so that its freeing of blocks never lands
+  // in the next timed run.
+  auto freshCopy = [&] {
     fs::remove_all(c / "logs");
-    fs::create_directories(c / "logs");
-    fs::copy(master, work, fs::copy_options::recursive);
-    auto begin = std::chrono::steady_clock::now();
-    const bool ok = LogFiles::CompressFolderFiles(L"C:\\logs\\pkg", L"DETECTED_NO_SERVICE_bench", 600000, 1);
-    packed.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-    if (!ok || fs::exists(work) || !fs::exists(c / "logs" / "DETECTED_NO_SERVICE_bench.zip")) {
-      std::fprintf(stderr, "log_package: the pack failed\n");
-      fs::remove_all(root);
-      return 1;
+    if (const int dir = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+      ::fsync(dir);
+      ::close(dir);
     }
-
-    fs::remove_all(c / "logs");
     fs::create_directories(c / "logs");
     fs::copy(master, work, fs::copy_options::recursive);
-    begin = std::chrono::steady_clock::now();
-    Spawn({"7zz", "a", "-tzip", "-mx1", (c / "logs" / "plain.zip").string(), work.string()});
-    plain.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+  };
+  auto timed = [](auto&& body) {
+    const auto begin = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  };
+  auto packRun = [&] {
+    freshCopy();
+    bool ok = false;
+    packed.push_back(
+        timed([&] { ok = LogFiles::CompressFolderFiles(L"C:\\logs\\pkg", L"DETECTED_NO_SERVICE_bench", 600000, 1); }));
+    return ok && !fs::exists(work) && fs::exists(c / "logs" / "DETECTED_NO_SERVICE_bench.zip");
+  };
+  auto plainRun = [&] {
+    freshCopy();
+    plain.push_back(
+        timed([&] { Spawn({"7zz", "a", "-tzip", "-mx1", (c / "logs" / "plain.zip").string(), work.string()}); }));
+  };
+  // The tools' own output is not part of the measure.
+  std::fflush(stdout);
+  const int console = ::dup(1);
+  const int nothing = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(nothing, 1);
+  ::close(nothing);
+  bool ok = true;
+  for (int run = 0; run < kRuns && ok; ++run) {
+    if (run % 2 == 0) {
+      ok = packRun();
+      plainRun();
+    } else {
+      plainRun();
+      ok = packRun();
+    }
+  }
+  ::dup2(console, 1);
+  ::close(console);
+  if (!ok) {
+    std::fprintf(stderr, "log_package: the pack failed\n");
+    fs::remove_all(root);
+    return 1;
   }
   fs::remove_all(root);
   const double a = Median(packed), b = Median(plain);
