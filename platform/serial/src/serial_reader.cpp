@@ -126,13 +126,20 @@ DWORD WINAPI CSerialPort::CommThreadEX(LPVOID param) {
       closed = DetachPortLocked(s);
       report = true;
     }
+  }
+  // Every reference this thread holds to the device goes before the reader
+  // is seen to have ended: a ClosePort waiting for it then drops the last
+  // one, so the tty and its lock are free once the port may be opened again.
+  session.device.reset();
+  ReleaseClosedPort(closed);
+  {
+    std::lock_guard<std::mutex> lock(s.lock);
     s.readerRunning = false;
     s.readerThread = 0;
     s.inFlight = 0;
   }
   s.readerEnded.notify_all();
   s.roomMade.notify_all();
-  ReleaseClosedPort(closed);
   if (report) poster.PostError(lost);
   return 0;
 }

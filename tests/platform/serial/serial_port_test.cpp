@@ -221,6 +221,24 @@ TEST_F(SerialPortTest, ReopeningClosesFirstAndASecondOpenerIsRefused) {
   EXPECT_EQ(t.WriteTotalTimeoutConstant, 1000u);
 }
 
+// Closing waits for a running reader; by then the tty and its lock must be
+// released, or opening the same port again at once is refused as in use.
+TEST_F(SerialPortTest, APortIsOpenedAgainAtOnceAfterItsReaderEnds) {
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(OpenAndRead());
+    ASSERT_TRUE(module.Send("x"));
+    ASSERT_EQ(GatherUntil(kCom, "x", 2s).data, "x") << "the reader runs";
+    const HANDLE reader = port.m_hThread;
+    port.m_hThread = nullptr;
+    const bool reopened = Open(port);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(WaitForSingleObject(reader, 3000), WAIT_OBJECT_0);
+    CloseHandle(reader);
+    ASSERT_TRUE(reopened) << "error " << error;
+  }
+}
+
 TEST_F(SerialPortTest, InitPortFailsWithoutAUsablePort) {
   ASSERT_TRUE(AddRow(PortRow(9, module.tty(), /*present=*/false)));
   // Rows naming something that is no tty: a file, a character device.
