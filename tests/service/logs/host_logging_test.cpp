@@ -179,20 +179,24 @@ TEST_F(HostLoggingTest, StoreFoldersOfOneSecondAndAnUnwritableBase) {
   EXPECT_EQ(GetLogRoot(), L"c:\\Telephonylogs");
 
   fs::create_directories(C("base"));
-  // Two within one second: the second finds the folder made.
-  bool first = false, second = true;
-  for (int attempt = 0; attempt < 5 && second; ++attempt) {
+  // Two within one second: the second finds the folder made. Each attempt
+  // begins in a second of its own, so it never meets a folder that an
+  // earlier attempt made.
+  bool checked = false;
+  for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
+    NextSecond();
     const std::wstring before = MakeTimeText();
-    first = CreateTraceStoreFolder(L"C:\\base\\");
+    const bool first = CreateTraceStoreFolder(L"C:\\base\\");
     const std::wstring root = GetLogRoot();
-    second = CreateTraceStoreFolder(L"C:\\base\\");
+    const bool second = CreateTraceStoreFolder(L"C:\\base\\");
     if (MakeTimeText() != before) continue;  // the second changed meanwhile
+    checked = true;
     EXPECT_TRUE(first);
     EXPECT_FALSE(second);
     EXPECT_EQ(GetLogRoot(), root);
     EXPECT_EQ(ConfigValue(L"Modembroadbandlog", L"StorePath"), win32::WideToUtf8(root));
   }
-  EXPECT_FALSE(second);
+  EXPECT_TRUE(checked) << "no attempt had both calls within one second";
 }
 
 TEST_F(HostLoggingTest, CopyLogFilesCopiesEveryStemEvenWithoutTraceFiles) {
@@ -412,19 +416,28 @@ TEST_F(HostLoggingTest, AStopPacksByAutoCompress) {
 
 TEST_F(HostLoggingTest, OneRolloverThreadAndOneEventMonitorPerRun) {
   g_settings.WindowsEvents = 1;
-  Start();
-  Start();
-  EXPECT_EQ(Count(log_, "Thread: LogFiles::MonitorLogFileNumberThread -> Started"), 1u);
-  EXPECT_EQ(Count(log_, "Thread: MonitorWindowsEventThread -> Started"), 1u);
+  // Far longer than any stop takes: a stop that ends well within it has
+  // woken the monitor rather than waited for its period.
+  g_eventMonitorPeriodMs = 120000;
+  // The threads log their start on their own time, so a run's output is
+  // taken from its first start to its stop, which joins both.
+  testing::internal::CaptureStdout();
+  VyxTraceStart();
+  VyxTraceStart();
   // The first export runs at once, well before the monitor's period.
   const ULONGLONG started = GetTickCount64();
-  while (CommandsWith("wevtutil.exe epl system").empty() && GetTickCount64() - started < 10000) Sleep(20);
+  while (CommandsWith("wevtutil.exe epl system").empty() && GetTickCount64() - started < 60000) Sleep(20);
   EXPECT_EQ(CommandsWith("wevtutil.exe epl system").size(), 1u);
+  g_settings.isServiceLogging = 0;
   const ULONGLONG begin = GetTickCount64();
-  Stop();
-  EXPECT_LT(GetTickCount64() - begin, 5000u);  // the stop wakes both
-  EXPECT_EQ(Count(log_, "Thread: LogFiles::MonitorLogFileNumberThread <- Exit"), 1u);
-  EXPECT_EQ(Count(log_, "Thread: MonitorWindowsEventThread <- Exit"), 1u);
+  VyxTraceStop();
+  const ULONGLONG stopTook = GetTickCount64() - begin;
+  std::string run = testing::internal::GetCapturedStdout();
+  EXPECT_LT(stopTook, 60000u);  // the stop wakes both
+  EXPECT_EQ(Count(run, "Thread: LogFiles::MonitorLogFileNumberThread -> Started"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: MonitorWindowsEventThread -> Started"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: LogFiles::MonitorLogFileNumberThread <- Exit"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: MonitorWindowsEventThread <- Exit"), 1u) << run;
   const auto exports = CommandsWith("wevtutil.exe epl ");
   ASSERT_GE(exports.size(), 6u);  // the monitor's and the stop's
   EXPECT_EQ(exports[0], "wevtutil.exe epl Microsoft-Windows-WWAN-SVC-Events/Operational \"" +
@@ -433,10 +446,15 @@ TEST_F(HostLoggingTest, OneRolloverThreadAndOneEventMonitorPerRun) {
   // A new run has a thread of its own again.
   NextSecond();
   g_settings.isServiceLogging = 1;
-  Start();
-  EXPECT_EQ(Count(log_, "Thread: LogFiles::MonitorLogFileNumberThread -> Started"), 2u);
-  EXPECT_EQ(Count(log_, "Thread: MonitorWindowsEventThread -> Started"), 2u);
-  Stop();
+  testing::internal::CaptureStdout();
+  VyxTraceStart();
+  g_settings.isServiceLogging = 0;
+  VyxTraceStop();
+  run = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Count(run, "Thread: LogFiles::MonitorLogFileNumberThread -> Started"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: MonitorWindowsEventThread -> Started"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: LogFiles::MonitorLogFileNumberThread <- Exit"), 1u) << run;
+  EXPECT_EQ(Count(run, "Thread: MonitorWindowsEventThread <- Exit"), 1u) << run;
 }
 
 TEST_F(HostLoggingTest, TheRolloverPacksEachClosedFileOnce) {
