@@ -4,12 +4,16 @@
 #include "service_supervisor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace win32::detail {
 
@@ -17,6 +21,10 @@ namespace {
 
 constexpr int kMaxActions = 8;
 constexpr unsigned long kServiceStopped = 1;
+// How often the supervisor looks whether the service's run folder is still
+// there, and how long a service told to end because it is gone may take.
+constexpr int kRunFolderLookMs = 1000;
+constexpr long kEndGraceMs = 10000;
 
 struct Plan {
   const char* program;
@@ -28,6 +36,7 @@ struct Plan {
   int actionCount;
   long resetPeriodSeconds;
   const char* workingFolder;
+  const char* runFolder;  // holds the status file
 };
 
 [[noreturn]] void RunService(const Plan& p) {
@@ -85,6 +94,79 @@ void SleepMs(long ms) {
   }
 }
 
+// The run folder's identity, or false when it is gone. A folder made again
+// under the same name is another one.
+bool FolderIdentity(const char* folder, dev_t* device, ino_t* inode) {
+  struct stat st {};
+  if (::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *device = st.st_dev;
+  *inode = st.st_ino;
+  return true;
+}
+
+// Reaps the service if it has ended; true with its wait status then.
+bool Reaped(pid_t service, int* status) {
+  for (;;) {
+    const pid_t r = ::waitpid(service, status, WNOHANG);
+    if (r == service) return true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {  // not our child any more: nothing left to wait for
+      *status = 0;
+      return true;
+    }
+    return false;
+  }
+}
+
+// Waits up to `ms` for the service to end; a process descriptor wakes the
+// wait at once, else the service is looked at every 50 ms.
+bool WaitEnded(pid_t service, int pidFd, long ms, int* status) {
+  for (long waited = 0;;) {
+    if (Reaped(service, status)) return true;
+    if (waited >= ms) return false;
+    const long step = pidFd >= 0 ? ms - waited : (ms - waited < 50 ? ms - waited : 50);
+    if (pidFd >= 0) {
+      pollfd p{pidFd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(step));
+    } else {
+      SleepMs(step);
+    }
+    waited += step;
+  }
+}
+
+// Waits for the service to end. The manager finds a service by its run
+// folder in the host root; once that folder is gone nothing can stop the
+// service any more, so it is told to end (SIGTERM, then SIGKILL after a
+// grace) and false is returned.
+bool WaitForService(const Plan& p, pid_t service, int* status) {
+  const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, service, 0));
+  dev_t device = 0;
+  ino_t inode = 0;
+  const bool watched = FolderIdentity(p.runFolder, &device, &inode);
+  bool ended = false;
+  for (;;) {
+    if (WaitEnded(service, pidFd, kRunFolderLookMs, status)) {
+      ended = true;
+      break;
+    }
+    dev_t nowDevice = 0;
+    ino_t nowInode = 0;
+    if (watched && (!FolderIdentity(p.runFolder, &nowDevice, &nowInode) || nowDevice != device || nowInode != inode))
+      break;
+  }
+  if (!ended) {
+    ::kill(service, SIGTERM);
+    if (!WaitEnded(service, pidFd, kEndGraceMs, status)) {
+      ::kill(service, SIGKILL);
+      while (::waitpid(service, status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (pidFd >= 0) ::close(pidFd);
+  return ended;
+}
+
 [[noreturn]] void Supervise(const Plan& p, int pidPipe) {
   int failures = 0;
   long lastFailure = 0;
@@ -98,8 +180,7 @@ void SleepMs(long ms) {
     }
     if (service < 0) ::_exit(1);
     int status = 0;
-    while (::waitpid(service, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (!WaitForService(p, service, &status)) ::_exit(0);  // its run folder is gone
     unsigned long state = 0;
     long reported = 0;
     // Never connected, stopped as it should, or taken over by a new start.
@@ -124,8 +205,10 @@ pid_t StartSupervised(const SupervisedStart& start) {
   argv.push_back(nullptr);
   for (const auto& e : start.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
+  const std::string runFolder = std::filesystem::path(start.statusFile).parent_path().string();
   Plan plan{start.program.c_str(), argv.data(), envp.data(), start.output.c_str(), start.statusFile.c_str(),
-            {},                    0,           start.resetPeriodSeconds,     start.workingFolder.c_str()};
+            {},                    0,           start.resetPeriodSeconds,     start.workingFolder.c_str(),
+            runFolder.c_str()};
   for (const auto& a : start.actions) {
     if (plan.actionCount == kMaxActions) break;
     plan.actions[plan.actionCount++] = a;

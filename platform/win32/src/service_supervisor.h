@@ -2,7 +2,9 @@
 // process runs detached from whoever started it, under a small supervisor
 // that applies the service's failure actions when it ends without having
 // reported stopped (a crash or a kill; not SIGTERM, which stands for the
-// machine going down), as the service manager does.
+// machine going down), as the service manager does. A service whose run
+// folder has gone with its host root can no longer be reached by the
+// manager; the supervisor then ends it and itself.
 #pragma once
 
 #include <sys/types.h>

@@ -1,11 +1,13 @@
 // The service manager: its database in the host's registry, the start of a
 // service process that connects to its dispatcher, controls and status, and
-// the errors of each call.
+// the errors of each call; a service whose run folder has gone is ended by
+// its supervisor.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -180,6 +182,51 @@ TEST_F(ServiceManager, AServiceThatDiesIsRestartedAsItsFailureActionsSay) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));  // past the restart delay
   EXPECT_EQ(State(s), static_cast<DWORD>(SERVICE_STOPPED));
   EXPECT_EQ(ServicePid(), second);
+  CloseServiceHandle(s);
+}
+
+// The parent of a process, or 0.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  char state = 0;
+  long parent = 0;
+  rest >> state >> parent;
+  return static_cast<pid_t>(parent);
+}
+
+// Ended (a zombie that nobody reaped counts as ended) within the bound.
+bool Ends(pid_t pid, std::chrono::seconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return true;
+    const auto close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X'))
+      return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST_F(ServiceManager, AServiceWhoseRunFolderIsGoneIsEndedWithItsSupervisor) {
+  SC_HANDLE s = Create(L"\"" + win32::Utf8ToWide(TEST_SERVICE) + L"\"");
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(StartServiceW(s, 0, nullptr)) << GetLastError();
+  ASSERT_TRUE(WaitFor(s, SERVICE_RUNNING));
+  const auto service = static_cast<pid_t>(ServicePid());
+  ASSERT_GT(service, 0);
+  const pid_t supervisor = ParentOf(service);
+  ASSERT_GT(supervisor, 1);
+  // As when the host root is deleted: nothing can reach the service any more.
+  std::filesystem::remove_all(win32::services::RunFolder(L"TestService"));
+  EXPECT_TRUE(Ends(service, std::chrono::seconds(30)));
+  EXPECT_TRUE(Ends(supervisor, std::chrono::seconds(30)));
   CloseServiceHandle(s);
 }
 
