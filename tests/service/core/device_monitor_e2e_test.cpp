@@ -4,7 +4,6 @@
 // module is away, then the ports and the module's firmware version back once
 // the interface is connected again.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <future>
@@ -29,16 +28,6 @@ std::wstring Config(const wchar_t* section, const wchar_t* key) {
   return value;
 }
 
-DWORD ServiceState() {
-  SERVICE_STATUS s{};
-  SC_HANDLE m = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
-  SC_HANDLE h = OpenServiceW(m, L"PalvenorService", SERVICE_QUERY_STATUS);
-  if (h) QueryServiceStatus(h, &s);
-  if (h) CloseServiceHandle(h);
-  CloseServiceHandle(m);
-  return s.dwCurrentState;
-}
-
 class DeviceMonitorEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,12 +40,7 @@ class DeviceMonitorEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     // Leave no service process behind, whatever the test did.
-    const std::string status = ReadText(win32::services::RunFolder(L"PalvenorService") / "status");
-    if (ServiceState() == SERVICE_RUNNING) Run({"remove"});
-    long long pid = 0;
-    std::istringstream in(status);
-    for (int i = 0; i < 8 && in; ++i) in >> pid;
-    if (pid > 0 && ServiceState() != SERVICE_STOPPED) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    StopAndDeleteService();
     module_.reset();
   }
   ProgramRun Run(const std::vector<std::string>& args) { return RunProgram((install_ / "PalvenorService").string(), args); }

@@ -56,15 +56,8 @@ bool HasRow(const std::string& friendlyName) {
 class ServiceProgram : public ::testing::Test {
  protected:
   void SetUp() override { install_ = LayInstallFolder(root_.path()); }
-  void TearDown() override {
-    // Leave no service process behind, whatever the test did.
-    const std::string status = ReadText(win32::services::RunFolder(L"PalvenorService") / "status");
-    if (Status().dwCurrentState == SERVICE_RUNNING) Run({"remove"});
-    long long pid = 0;
-    std::istringstream in(status);
-    for (int i = 0; i < 8 && in; ++i) in >> pid;
-    if (pid > 0 && Status().dwCurrentState != SERVICE_STOPPED) ::kill(static_cast<pid_t>(pid), SIGKILL);
-  }
+  // Leave no service process behind, whatever the test did.
+  void TearDown() override { StopAndDeleteService(); }
   ProgramRun Run(const std::vector<std::string>& args) { return RunProgram((install_ / "PalvenorService").string(), args); }
   std::string Logs() const { return ServiceLogs(install_); }
   int Config(const wchar_t* section, const wchar_t* key) { return GetPrivateProfileIntW(section, key, -1, kConfig); }

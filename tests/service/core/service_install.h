@@ -1,9 +1,10 @@
 // Helpers of the end-to-end tests: the program files laid into a host root's
-// install folder as an installer would, a program run with its output, and
-// the service log read back.
+// install folder as an installer would, a program run with its output, the
+// service log read back, and the installed service stopped and deleted.
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "win32/service.h"
 
 extern char** environ;
 
@@ -113,6 +116,39 @@ inline bool Eventually(const std::function<bool()>& done, std::chrono::milliseco
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return done();
+}
+
+// Stops the installed service through the service manager and deletes it,
+// as a test's teardown must before its host root goes: the program's own
+// remove does nothing once the module's adapter is gone, and a test that
+// failed midway may leave the service in any state. A service that does not
+// stop in time is killed; its status report goes first, so that its
+// supervisor does not start it again.
+inline void StopAndDeleteService(const wchar_t* name = L"PalvenorService") {
+  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = manager ? OpenServiceW(manager, name, SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE) : nullptr;
+  if (service) {
+    const auto state = [&] {
+      SERVICE_STATUS s{};
+      return QueryServiceStatus(service, &s) ? s.dwCurrentState : static_cast<DWORD>(SERVICE_STOPPED);
+    };
+    // A starting service takes no stop before it runs.
+    Eventually([&] { return state() != SERVICE_START_PENDING; }, std::chrono::seconds(30));
+    SERVICE_STATUS status{};
+    if (state() != SERVICE_STOPPED) ControlService(service, SERVICE_CONTROL_STOP, &status);
+    if (!Eventually([&] { return state() == SERVICE_STOPPED; }, std::chrono::seconds(60))) {
+      const std::filesystem::path report = win32::services::RunFolder(name) / "status";
+      std::istringstream in(ReadText(report));
+      long long pid = 0;
+      for (int i = 0; i < 8 && in; ++i) in >> pid;
+      std::error_code ec;
+      std::filesystem::remove(report, ec);
+      if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    DeleteService(service);
+    CloseServiceHandle(service);
+  }
+  if (manager) CloseServiceHandle(manager);
 }
 
 }  // namespace service_test

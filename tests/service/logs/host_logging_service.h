@@ -41,7 +41,8 @@ inline std::vector<fs::path> StoreFolders(const fs::path& base) {
 class HostLoggingService : public ::testing::Test {
  protected:
   void SetUp() override { install_ = LayInstallFolder(root_.path()); }
-  void TearDown() override { RunProgram((install_ / "PalvenorService").string(), {"remove"}); }
+  // Leave no service process behind, whatever the test did.
+  void TearDown() override { StopAndDeleteService(); }
   std::string Logs() const { return ServiceLogs(install_); }
   std::wstring Value(const wchar_t* section, const wchar_t* key) const {
     wchar_t buf[512] = {};
