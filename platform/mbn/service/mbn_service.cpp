@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -73,6 +74,7 @@ MbnService::~MbnService() {
     ::unlink(options_.socketPath.c_str());
   }
   if (lockFd_ >= 0) ::close(lockFd_);
+  if (epollFd_ >= 0) ::close(epollFd_);
 }
 
 void MbnService::Log(const std::string& line) {
@@ -122,29 +124,26 @@ bool MbnService::Listen(std::string& error) {
 }
 
 int MbnService::Run(int stopFd) {
+  // One epoll set for the whole run: the stop pipe, the listening socket,
+  // and each client and device as it comes (a poll set rebuilt for every
+  // message would cost more than the message).
+  epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epollFd_ < 0) return 1;
+  Watch(stopFd);
+  Watch(listenFd_);
+  for (auto& [id, c] : clients_) Watch(c->fd);
+  for (auto& [node, d] : devices_) Watch(d->fd);
   auto idleSince = Clock::now();
   // The socket file is looked at twice a second, not on every message: a
   // busy service would otherwise pay a file lookup per command.
   constexpr auto kSocketCheck = std::chrono::milliseconds(500);
   auto socketChecked = Clock::now();
+  epoll_event events[32];
   for (;;) {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<int, std::string>> owners;  // client id or device node per entry
-    fds.push_back({stopFd, POLLIN, 0});
-    owners.emplace_back(0, "");
-    fds.push_back({listenFd_, POLLIN, 0});
-    owners.emplace_back(0, "");
-    for (auto& [id, c] : clients_) {
-      fds.push_back({c->fd, POLLIN, 0});
-      owners.emplace_back(id, "");
-    }
-    for (auto& [node, d] : devices_) {
-      fds.push_back({d->fd, POLLIN, 0});
-      owners.emplace_back(0, node);
-    }
-    const int n = ::poll(fds.data(), fds.size(), 500);
+    const int n = ::epoll_wait(epollFd_, events, 32, 500);
     if (n < 0 && errno != EINTR) return 1;
-    if (fds[0].revents) return 0;
+    for (int i = 0; i < n; ++i)
+      if (events[i].data.fd == stopFd) return 0;
     if (const auto now = Clock::now(); n == 0 || now - socketChecked >= kSocketCheck) {
       socketChecked = now;
       if (std::error_code ec; !std::filesystem::exists(options_.socketPath, ec)) return 0;  // the host root went away
@@ -154,17 +153,46 @@ int MbnService::Run(int stopFd) {
     } else {
       idleSince = Clock::now();
     }
-    if (n <= 0) continue;
-    if (fds[1].revents & POLLIN) Accept();
-    for (std::size_t i = 2; i < fds.size(); ++i) {
-      if (!fds[i].revents) continue;
-      if (owners[i].first)
-        ReadClient(owners[i].first);
-      else
-        ReadDevice(owners[i].second);
+    for (int i = 0; i < n; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == listenFd_) {
+        Accept();
+        continue;
+      }
+      // An earlier event of this round may have dropped the owner (a device
+      // that hung up takes its clients along).
+      if (const int id = ClientOf(fd)) {
+        ReadClient(id);
+      } else if (const std::string node = DeviceOf(fd); !node.empty()) {
+        ReadDevice(node);
+      }
     }
     if (!clients_.empty()) idleSince = Clock::now();
   }
+}
+
+void MbnService::Watch(int fd) {
+  if (epollFd_ < 0) return;
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.fd = fd;
+  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
+}
+
+void MbnService::Unwatch(int fd) {
+  if (epollFd_ >= 0) ::epoll_ctl(epollFd_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
+int MbnService::ClientOf(int fd) const {
+  for (const auto& [id, c] : clients_)
+    if (c->fd == fd) return id;
+  return 0;
+}
+
+std::string MbnService::DeviceOf(int fd) const {
+  for (const auto& [node, d] : devices_)
+    if (d->fd == fd) return node;
+  return {};
 }
 
 void MbnService::Accept() {
@@ -174,6 +202,7 @@ void MbnService::Accept() {
     auto c = std::make_unique<Client>();
     c->fd = fd;
     clients_[nextClient_++] = std::move(c);
+    Watch(fd);
   }
 }
 
@@ -183,6 +212,7 @@ void MbnService::DropClient(int id) {
   // Its commands still under way: their completions go nowhere.
   for (auto& [node, d] : devices_)
     std::erase_if(d->routes, [id](const auto& r) { return r.second.client == id; });
+  Unwatch(it->second->fd);
   ::close(it->second->fd);
   clients_.erase(it);
 }
@@ -304,6 +334,7 @@ MbnService::Device* MbnService::OpenDevice(const std::string& node) {
         if (outcome.message.status != mbim::kStatusSuccess) break;
         Device* out = d.get();
         devices_[node] = std::move(d);
+        Watch(out->fd);
         return out;
       }
     }
@@ -358,6 +389,7 @@ void MbnService::DropDevice(const std::string& node, const std::string& why) {
   auto it = devices_.find(node);
   if (it == devices_.end()) return;
   Log(node + " lost: " + why);
+  Unwatch(it->second->fd);
   ::close(it->second->fd);
   devices_.erase(it);
   std::vector<int> gone;

@@ -9,7 +9,7 @@
 // client of the device. A client that goes away loses only its own commands;
 // a device that hangs up drops its clients, who come back when it does.
 //
-// One thread: a poll loop over the listening socket, the devices and the
+// One thread: an epoll loop over the listening socket, the devices and the
 // clients.
 #pragma once
 
@@ -68,6 +68,12 @@ class MbnService {
     mbim::MessageAssembler assembler;
   };
 
+  void Watch(int fd);
+  void Unwatch(int fd);
+  // The client or device an fd belongs to: 0 or empty when none does (any
+  // more).
+  int ClientOf(int fd) const;
+  std::string DeviceOf(int fd) const;
   void Accept();
   void ReadClient(int id);
   void OnClientMessage(int id, mbim::Message m);
@@ -83,6 +89,7 @@ class MbnService {
   Options options_;
   int listenFd_ = -1;
   int lockFd_ = -1;
+  int epollFd_ = -1;
   int nextClient_ = 1;
   std::map<int, std::unique_ptr<Client>> clients_;
   std::map<std::string, std::unique_ptr<Device>> devices_;  // by node

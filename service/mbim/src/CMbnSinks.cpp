@@ -39,10 +39,9 @@ bool AccessBytes(SAFEARRAY* data, std::size_t limit, std::vector<BYTE>* out, std
 }
 
 void AppendToResponseLog(const std::vector<BYTE>& bytes) {
-  std::FILE* f = OpenMbimResponseLog("ab");
-  if (!f) return;  // the answer stays in the buffers; nothing is reported
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  // A file that cannot be written leaves the answer in the buffers; nothing
+  // is reported.
+  AppendToMbimResponseLog(bytes.data(), bytes.size());
 }
 
 }  // namespace

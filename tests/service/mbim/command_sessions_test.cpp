@@ -132,4 +132,25 @@ TEST_F(Commands, TheAnswerFileFollowsTheInstallFolder) {
   EXPECT_EQ(ReadFile(first), answer);
 }
 
+TEST_F(Commands, EachAnswerReachesTheFileWhetherItWasEmptiedRemovedOrReplaced) {
+  const std::string file = MbimResponseLogPath();
+  std::string first, second, third, fourth;
+  ASSERT_EQ(Tunnel("AT+CGMI\r", 3000, &first), S_OK);
+  ASSERT_EQ(Tunnel("ATI\r", 3000, &second), S_OK);
+  EXPECT_EQ(ReadFile(file), first + second);  // appended
+  ClearMbimResponseLog();
+  ASSERT_EQ(Tunnel("AT+CGMI\r", 3000, &third), S_OK);
+  EXPECT_EQ(ReadFile(file), third);  // from the start of the emptied file
+  std::filesystem::remove(file);
+  ASSERT_EQ(Tunnel("ATI\r", 3000, &fourth), S_OK);
+  EXPECT_EQ(ReadFile(file), fourth);  // a new file
+  {
+    std::ofstream other(file + ".new", std::ios::binary);
+    other << "old";
+  }
+  std::filesystem::rename(file + ".new", file);
+  ASSERT_EQ(Tunnel("AT+CGMI\r", 3000, &third), S_OK);
+  EXPECT_EQ(ReadFile(file), "old" + third);  // the file that replaced it
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // over MBIM.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -11,3 +12,6 @@ void ClearMbimResponseLog();
 std::string MbimResponseLogPath();
 // Opens it with a fopen mode; null when it cannot be opened.
 std::FILE* OpenMbimResponseLog(const char* mode);
+// Appends the bytes at its end (creating it when missing); false when it
+// cannot be opened or written.
+bool AppendToMbimResponseLog(const unsigned char* data, std::size_t size);
