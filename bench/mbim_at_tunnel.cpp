@@ -1,10 +1,11 @@
 // Median time of one AT command through the MBIM AT tunnel (the service's
 // SetCommand, from the call to its completion) against the simulated
 // module, beside the same command written to the module's AT pty and read
-// back to its final result. The tunnel is measured twice, each time in a
-// process of its own: with the device opened by the process itself, and
-// through the host's Mobile Broadband service. Each process alternates
-// tunnel and pty commands in blocks, so both see the same machine. Prints:
+// back to its final result. The tunnel is measured in processes of their
+// own, by turns: with the device opened by the process itself, and through
+// the host's Mobile Broadband service (stopped again after each turn). Each
+// process alternates tunnel and pty commands in blocks, so both see the same
+// machine; the figures are the medians over the turns. Prints:
 //   mbim_at_tunnel_service p50_us=N pty_p50_us=N ratio=R service_hop_us=N
 //   mbim_at_tunnel p50_us=N pty_p50_us=N ratio=R
 // the last line for the device opened directly.
@@ -40,6 +41,7 @@ namespace {
 constexpr int kBlocks = 6;
 constexpr int kRoundsPerBlock = 50;
 constexpr int kWarmUp = 10;
+constexpr int kTurns = 3;
 constexpr const wchar_t* kTunnel = L"{DA138C64-6515-4893-92B2-A1E1CA7C81CA}";
 constexpr const char* kMeasureArg = "--measure";
 constexpr const char* kServiceVariable = "KT590_MBN_SERVICE";
@@ -89,7 +91,9 @@ int Measure(const char* atPath) {
   std::filesystem::create_directories(InstallPath(L""), made);
   // The command dump that SetCommand prints goes nowhere while measuring.
   std::fflush(stdout);
-  const int result = ::dup(1);
+  // Kept from the service this process may start, so that the pipe ends
+  // with this process.
+  const int result = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
   const int null = ::open("/dev/null", O_WRONLY);
   ::dup2(null, 1);
   ::close(null);
@@ -139,7 +143,7 @@ std::optional<Medians> MeasureIn(const char* self, const std::string& atPath, co
   else
     ::unsetenv(kServiceVariable);
   int out[2];
-  if (::pipe(out) != 0) return std::nullopt;
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -186,6 +190,25 @@ void StopService(const std::string& root) {
 
 double Ratio(const Medians& m) { return m.pty > 0 ? static_cast<double>(m.tunnel) / static_cast<double>(m.pty) : 0.0; }
 
+// The medians over the turns; the ratio is the median of each turn's own.
+struct Summary {
+  long long tunnel = 0;
+  long long pty = 0;
+  double ratio = 0;
+};
+
+Summary Summarise(const std::vector<Medians>& turns) {
+  std::vector<long long> tunnel, pty;
+  std::vector<double> ratios;
+  for (const auto& m : turns) {
+    tunnel.push_back(m.tunnel);
+    pty.push_back(m.pty);
+    ratios.push_back(Ratio(m));
+  }
+  std::sort(ratios.begin(), ratios.end());
+  return {Median(tunnel), Median(pty), ratios.empty() ? 0.0 : ratios[ratios.size() / 2]};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,25 +220,35 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
 
-  std::optional<Medians> direct, service;
+  std::vector<Medians> direct, service;
+  std::vector<long long> hops;
+  bool ok = true;
   {
     sim::SimProcess::Options options;
     options.executable = KT590_SIM_PATH;
     options.hostRoot = root;
     sim::SimProcess simulator(options);
     const std::string at = simulator.port("at").path;
-    direct = MeasureIn(self.c_str(), at, nullptr);
-    if (direct) service = MeasureIn(self.c_str(), at, KT590_MBN_SERVICE_PATH);
-    StopService(root);
+    for (int turn = 0; ok && turn < kTurns; ++turn) {
+      const auto d = MeasureIn(self.c_str(), at, nullptr);
+      const auto s = d ? MeasureIn(self.c_str(), at, KT590_MBN_SERVICE_PATH) : std::nullopt;
+      StopService(root);
+      ok = d && s;
+      if (!ok) break;
+      direct.push_back(*d);
+      service.push_back(*s);
+      hops.push_back(s->tunnel - d->tunnel);
+    }
   }
   std::filesystem::remove_all(root, ec);
 
-  if (!direct || !service) {
+  if (!ok) {
     std::printf("mbim_at_tunnel failed\n");
     return 1;
   }
-  std::printf("mbim_at_tunnel_service p50_us=%lld pty_p50_us=%lld ratio=%.2f service_hop_us=%lld\n", service->tunnel,
-              service->pty, Ratio(*service), service->tunnel - direct->tunnel);
-  std::printf("mbim_at_tunnel p50_us=%lld pty_p50_us=%lld ratio=%.2f\n", direct->tunnel, direct->pty, Ratio(*direct));
+  const Summary viaService = Summarise(service), own = Summarise(direct);
+  std::printf("mbim_at_tunnel_service p50_us=%lld pty_p50_us=%lld ratio=%.2f service_hop_us=%lld\n", viaService.tunnel,
+              viaService.pty, viaService.ratio, Median(hops));
+  std::printf("mbim_at_tunnel p50_us=%lld pty_p50_us=%lld ratio=%.2f\n", own.tunnel, own.pty, own.ratio);
   return 0;
 }
