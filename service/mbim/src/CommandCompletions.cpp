@@ -51,17 +51,21 @@ DWORD CommandCompletions::Wait(CompletionKind kind, ULONG requestId, DWORD timeo
 
 bool CommandCompletions::Complete(CompletionKind kind, ULONG requestId, HRESULT status, const BYTE* data,
                                   std::size_t size, const std::function<void()>& beforeWake) {
-  std::lock_guard<std::mutex> lock(lock_);
-  auto it = waiting_.find({kind, requestId});
-  if (it == waiting_.end() || it->second.done) {
-    VyxLog("\t %s completion for requestID=%lu came with nobody waiting: dropped\n", CompletionKindName(kind),
-           static_cast<unsigned long>(requestId));
-    return false;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = waiting_.find({kind, requestId});
+    if (it == waiting_.end() || it->second.done) {
+      VyxLog("\t %s completion for requestID=%lu came with nobody waiting: dropped\n", CompletionKindName(kind),
+             static_cast<unsigned long>(requestId));
+      return false;
+    }
+    if (beforeWake) beforeWake();
+    it->second.result.status = status;
+    if (data && size) it->second.result.data.assign(data, data + std::min(size, kMaxAnswer));
+    it->second.done = true;
   }
-  if (beforeWake) beforeWake();
-  it->second.result.status = status;
-  if (data && size) it->second.result.data.assign(data, data + std::min(size, kMaxAnswer));
-  it->second.done = true;
+  // Woken after the lock is free: a waiter woken while it is held would
+  // only go to sleep again on the lock.
   cv_.notify_all();
   return true;
 }

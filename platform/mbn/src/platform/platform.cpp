@@ -62,11 +62,10 @@ Platform::Platform() {
   }
   // Made here, so that the watch the table notifications need outlives the
   // platform and can be ended by its destructor.
-  EnsureWatch();
+  EnsureWatch(win32::host::Root().string());
 }
 
-void Platform::EnsureWatch() const {
-  const std::string root = win32::host::Root().string();
+void Platform::EnsureWatch(const std::string& root) const {
   HCMNOTIFICATION old = nullptr;
   {
     std::lock_guard<std::mutex> lock(watchLock_);
@@ -161,10 +160,19 @@ Platform::~Platform() {
 std::vector<Platform::Row> Platform::Rows() const { return *SharedRows(); }
 
 std::shared_ptr<const std::vector<Platform::Row>> Platform::SharedRows() const {
-  EnsureWatch();
+  const std::string root = win32::host::Root().string();
+  EnsureWatch(root);
   // The table is read again only when its file changed (it is replaced as a
   // whole on every save).
-  const auto path = win32::devices::TablePath();
+  std::filesystem::path path;
+  {
+    std::lock_guard<std::mutex> lock(rowsLock_);
+    if (tableRoot_ != root || tablePath_.empty()) {
+      tableRoot_ = root;
+      tablePath_ = win32::devices::TablePath();
+    }
+    path = tablePath_;
+  }
   TableSignature signature;
   signature.path = path.native();
   struct stat st {};

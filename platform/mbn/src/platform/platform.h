@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,7 +60,7 @@ class Platform {
   Platform();
   void OnIndication(const MbimEndpoint::Identity& identity, const mbim::Message& m, bool subscriberChanged);
   // Follows the host root: the watch is made again when it moved.
-  void EnsureWatch() const;
+  void EnsureWatch(const std::string& root) const;
   void OnInterfaceChange(bool arrival, const std::wstring& path);
   static DWORD OnNotification(HCMNOTIFICATION, PVOID context, CM_NOTIFY_ACTION action, PCM_NOTIFY_EVENT_DATA data,
                               DWORD size);
@@ -78,6 +79,8 @@ class Platform {
     }
   };
   mutable std::mutex rowsLock_;
+  mutable std::string tableRoot_;  // the host root the table's path was made for
+  mutable std::filesystem::path tablePath_;
   mutable std::optional<TableSignature> rowsSignature_;
   mutable std::shared_ptr<const std::vector<Row>> rows_;
   // Interface paths of the functions seen, to name a removed one.
