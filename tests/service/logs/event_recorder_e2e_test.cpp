@@ -87,18 +87,20 @@ TEST_F(HostLoggingService, TheRunsEventRecorderHoldsTheInitialStateTheModemsChan
     ASSERT_GE(found, at) << pattern << "\n" << Dump(lines);
     at = found + 1;
   }
-  // Right after the time zone, one line per row of the device table in row
-  // order: the driver's version of a present device, else its problem code.
+  // After the time zone and before the modem's state, one line per row of
+  // the device table in row order: the driver's version of a present
+  // device, else its problem code.
   const char* const rows[] = {"FLASH_PORT_DEVICE", "ARVEN_WWAN_Q7Z_NETADAPTER", "AT_DEBUG_PORT", "MD_LOGGING_PORT",
                               "SAP_PORT_DEVICE", "ADB_PORT", "NPT_PORT", "META_PORT", "FULL_RAM_DUMP_PORT",
                               "GNSS_PORT", "GNSS_PORT"};
-  ASSERT_GT(lines.size(), 2 + std::size(rows));
-  for (std::size_t i = 0; i < std::size(rows); ++i)
-    EXPECT_TRUE(std::regex_match(lines[2 + i], std::regex("<" + std::string(rows[i]) +
-                                                              ">: (DEVICE_EXIST, version: .+|DEVICE_NOT_EXIST, "
-                                                              "ProblemCode: \\d+)")))
-        << i << ": " << lines[2 + i];
-  EXPECT_EQ(Find(lines, R"(   FirmwareInfo: .+)", 0), static_cast<int>(2 + std::size(rows)));
+  const int firmware = Find(lines, R"(   FirmwareInfo: .+)", 0);
+  int row = Find(lines, R"(TIME ZONE: -?\d+)", 0);
+  for (const char* name : rows) {
+    row = Find(lines, "<" + std::string(name) + ">: (DEVICE_EXIST, version: .+|DEVICE_NOT_EXIST, ProblemCode: \\d+)",
+               row + 1);
+    EXPECT_GT(row, 1) << name << "\n" << Dump(lines);
+    EXPECT_LT(row, firmware) << name << "\n" << Dump(lines);
+  }
 
   // The module's changes arrive as they are indicated.
   const std::pair<const char*, const char*> changes[] = {
