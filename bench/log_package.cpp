@@ -2,9 +2,14 @@
 // (LogFiles::CompressFolderFiles type 1: the 7-Zip wrapper, then the rename
 // and the deletion through the command interpreter), interleaved with plain
 // 7zz runs on the same folder; prints the medians of five runs each. Each
-// timed run gets a fresh copy of the folder; the two kinds take turns at
-// going first, so that a drift of the machine's load weighs on both alike,
-// and both tools' output goes to the same place (nowhere).
+// timed run gets a fresh copy of the folder, laid as links to the master's
+// files: laying it writes no data, so no timed run waits for the disk to
+// take in 200 MB just copied (deleting freshly written files waits for their
+// write-back, which made the pack's deletion cost anything from 20 ms to a
+// second on a loaded disk). The deletion still removes every entry of the
+// tree through the interpreter. The two kinds take turns at going first, so
+// that a drift of the machine's load weighs on both alike, and both tools'
+// output goes to the same place (nowhere).
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -140,8 +145,8 @@ int main() {
   const fs::path work = c / "logs" / "pkg";
   std::vector<double> packed, plain;
   // The previous run's folder is deleted and that deletion committed to the
-  // disk before the copy is laid, so that its freeing of blocks never lands
-  // in the next timed run.
+  // disk before the copy is laid, so that it never lands in the next timed
+  // run.
   auto freshCopy = [&] {
     fs::remove_all(c / "logs");
     if (const int dir = ::open(c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
@@ -149,7 +154,7 @@ int main() {
       ::close(dir);
     }
     fs::create_directories(c / "logs");
-    fs::copy(master, work, fs::copy_options::recursive);
+    fs::copy(master, work, fs::copy_options::recursive | fs::copy_options::create_hard_links);
   };
   auto timed = [](auto&& body) {
     const auto begin = std::chrono::steady_clock::now();
