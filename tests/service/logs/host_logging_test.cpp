@@ -179,12 +179,12 @@ TEST_F(HostLoggingTest, StoreFoldersOfOneSecondAndAnUnwritableBase) {
   EXPECT_EQ(GetLogRoot(), L"c:\\Telephonylogs");
 
   fs::create_directories(C("base"));
-  // Two within one second: the second finds the folder made. Each attempt
-  // begins in a second of its own, so it never meets a folder that an
-  // earlier attempt made.
+  // Two within one second: the second finds the folder made. An attempt
+  // after one that crossed into a new second begins in a later second, so
+  // it never meets the folder that the earlier attempt made.
   bool checked = false;
   for (int attempt = 0; attempt < 5 && !checked; ++attempt) {
-    NextSecond();
+    if (attempt > 0) NextSecond();
     const std::wstring before = MakeTimeText();
     const bool first = CreateTraceStoreFolder(L"C:\\base\\");
     const std::wstring root = GetLogRoot();
