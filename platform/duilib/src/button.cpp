@@ -1,10 +1,12 @@
 #include "duilib/button.h"
 
+#include "button_state.h"
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "font_height.h"
 #include "mouse_pass_on.h"
 #include "state_image.h"
+#include "text_colors.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -81,16 +83,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
       if (IsContextMenuUsed() && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
       return;
     case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
     case UIEVENT_MOUSELEAVE:
-      if (IsEnabled()) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (IsEnabled()) button_state::SetHot(*this, m_uButtonState, event.Type == UIEVENT_MOUSEENTER);
       return;
     case UIEVENT_SETCURSOR:
       bridge::ShowCursor(IDC_HAND);
@@ -184,8 +178,7 @@ void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 void CButtonUI::PaintText(HDC hDC) {
   if (!m_pManager) return;
-  if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  if (m_dwDisabledTextColor == 0) m_dwDisabledTextColor = m_pManager->GetDefaultDisabledColor();
+  TakeDefaultTextColors(*m_pManager, m_dwTextColor, m_dwDisabledTextColor);
   if (m_sText.IsEmpty()) return;
   DWORD color = m_dwTextColor;
   if (!IsEnabled())
@@ -196,8 +189,7 @@ void CButtonUI::PaintText(HDC hDC) {
     color = m_dwHotTextColor;
   else if (IsFocused() && m_dwFocusedTextColor)
     color = m_dwFocusedTextColor;
-  RECT pad = GetTextPadding();
-  RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+  RECT rc = rect_ops::Inset(m_rcItem, GetTextPadding());
   if (m_bShowHtml) {
     int links = 0;
     CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, m_sText, color, nullptr, nullptr, links, m_uTextStyle);
@@ -219,14 +211,7 @@ void CButtonUI::PaintBkColor(HDC hDC) {
 }
 
 void CButtonUI::PaintStatusImage(HDC hDC) {
-  if (IsFocused())
-    m_uButtonState |= UISTATE_FOCUSED;
-  else
-    m_uButtonState &= ~UISTATE_FOCUSED;
-  if (!IsEnabled())
-    m_uButtonState |= UISTATE_DISABLED;
-  else
-    m_uButtonState &= ~UISTATE_DISABLED;
+  button_state::FollowFocusAndEnabled(*this, m_uButtonState);
 
   const bool pushed = m_uButtonState & UISTATE_PUSHED, hot = m_uButtonState & UISTATE_HOT;
   state_image::Draw(*this, hDC,

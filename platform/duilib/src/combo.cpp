@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "button_state.h"
 #include "combo_drop.h"
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "font_height.h"
 #include "mouse_pass_on.h"
 #include "state_image.h"
+#include "text_colors.h"
 #include "window_bridge.h"
 
 namespace DuiLib {
@@ -296,16 +298,10 @@ void CComboUI::DoEvent(TEventUI& event) {
     case UIEVENT_CONTEXTMENU:
       return;
     case UIEVENT_MOUSEENTER:
-      if (rect_ops::Contains(m_rcItem, event.ptMouse) && IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
+      if (rect_ops::Contains(m_rcItem, event.ptMouse) && IsEnabled()) button_state::SetHot(*this, m_uButtonState, true);
       return;
     case UIEVENT_MOUSELEAVE:
-      if (m_uButtonState & UISTATE_HOT) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (m_uButtonState & UISTATE_HOT) button_state::SetHot(*this, m_uButtonState, false);
       return;
     default:
       break;
@@ -386,11 +382,9 @@ void CComboUI::PaintStatusImage(HDC hDC) {
 
 void CComboUI::PaintText(HDC hDC) {
   if (!m_pManager) return;
-  if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  if (m_dwDisabledTextColor == 0) m_dwDisabledTextColor = m_pManager->GetDefaultDisabledColor();
+  TakeDefaultTextColors(*m_pManager, m_dwTextColor, m_dwDisabledTextColor);
   if (m_sText.IsEmpty()) return;
-  RECT rc{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-          m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+  RECT rc = rect_ops::Inset(m_rcItem, m_rcTextPadding);
   CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor, m_iFont,
                           DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
 }

@@ -8,7 +8,9 @@
 #include "edit_overlay.h"
 #include "win32/window.h"
 #include "duilib/render_engine.h"
+#include "button_state.h"
 #include "state_image.h"
+#include "text_colors.h"
 #include "window_bridge.h"
 #include "mouse_pass_on.h"
 #include "font_height.h"
@@ -347,16 +349,8 @@ void CEditUI::DoEvent(TEventUI& event) {
     case UIEVENT_CONTEXTMENU:
       return;
     case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
     case UIEVENT_MOUSELEAVE:
-      if (IsEnabled()) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (IsEnabled()) button_state::SetHot(*this, m_uButtonState, event.Type == UIEVENT_MOUSEENTER);
       return;
     case UIEVENT_CHAR:
       if (m_pWindow) return;  // the native window takes the typing
@@ -428,22 +422,12 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 void CEditUI::PaintBkColor(HDC hDC) {
   CLabelUI::PaintBkColor(hDC);
   if (IsFocused() && m_dwEditbkColor != 0xFFFFFFFF && m_dwEditbkColor != 0) {
-    RECT pad = GetTextPadding();
-    RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right,
-            m_rcItem.bottom - pad.bottom};
-    CRenderEngine::DrawColor(hDC, rc, m_dwEditbkColor | 0xFF000000);
+    CRenderEngine::DrawColor(hDC, rect_ops::Inset(m_rcItem, GetTextPadding()), m_dwEditbkColor | 0xFF000000);
   }
 }
 
 void CEditUI::PaintStatusImage(HDC hDC) {
-  if (IsFocused())
-    m_uButtonState |= UISTATE_FOCUSED;
-  else
-    m_uButtonState &= ~UISTATE_FOCUSED;
-  if (!IsEnabled())
-    m_uButtonState |= UISTATE_DISABLED;
-  else
-    m_uButtonState &= ~UISTATE_DISABLED;
+  button_state::FollowFocusAndEnabled(*this, m_uButtonState);
   state_image::Draw(*this, hDC,
                     {{(m_uButtonState & UISTATE_DISABLED) != 0, &m_sDisabledImage},
                      {(m_uButtonState & UISTATE_FOCUSED) != 0, &m_sFocusedImage},
@@ -453,10 +437,8 @@ void CEditUI::PaintStatusImage(HDC hDC) {
 
 void CEditUI::PaintText(HDC hDC) {
   if (!m_pManager) return;
-  if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  if (m_dwDisabledTextColor == 0) m_dwDisabledTextColor = m_pManager->GetDefaultDisabledColor();
-  RECT pad = GetTextPadding();
-  RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+  TakeDefaultTextColors(*m_pManager, m_dwTextColor, m_dwDisabledTextColor);
+  RECT rc = rect_ops::Inset(m_rcItem, GetTextPadding());
   UINT style = (m_uTextStyle | DT_SINGLELINE) & ~(DT_WORDBREAK);
   if (m_pWindow) return;  // the native window shows the text meanwhile
   const std::wstring& text = m_model.Text();

@@ -6,6 +6,7 @@
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "font_height.h"
+#include "text_colors.h"
 
 namespace DuiLib {
 
@@ -185,11 +186,9 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 void CLabelUI::PaintText(HDC hDC) {
   if (!m_pManager) return;
-  if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  if (m_dwDisabledTextColor == 0) m_dwDisabledTextColor = m_pManager->GetDefaultDisabledColor();
+  TakeDefaultTextColors(*m_pManager, m_dwTextColor, m_dwDisabledTextColor);
   if (m_sText.IsEmpty()) return;
-  RECT pad = GetTextPadding();
-  RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+  RECT rc = rect_ops::Inset(m_rcItem, GetTextPadding());
   DWORD color = IsEnabled() ? m_dwTextColor : m_dwDisabledTextColor;
   if (m_bShowHtml) {
     int links = 0;

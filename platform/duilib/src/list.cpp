@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "button_state.h"
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
@@ -51,6 +52,19 @@ void Reindex(CContainerUI* body, int from) {
   for (int i = std::max(0, from); i < body->GetCount(); ++i) {
     auto* item = static_cast<IListItemUI*>(body->GetItemAt(i)->GetInterface(DUI_CTR_LISTITEM));
     if (item) item->SetIndex(i);
+  }
+}
+
+// Draws one text of a list item into `cell` less the list's text padding, in
+// the list's font and text style (as HTML when the list shows HTML).
+void DrawCellText(HDC hDC, CPaintManagerUI* pm, const TListInfoUI& info, const RECT& cell, const CDuiString& text,
+                  DWORD color) {
+  RECT rc = rect_ops::Inset(cell, info.rcTextPadding);
+  if (info.bShowHtml) {
+    int links = 0;
+    CRenderEngine::DrawHtmlText(hDC, pm, rc, text, color, nullptr, nullptr, links, info.uTextStyle);
+  } else {
+    CRenderEngine::DrawText(hDC, pm, rc, text, color, info.nFont, info.uTextStyle);
   }
 }
 }  // namespace
@@ -563,16 +577,8 @@ void CListHeaderItemUI::DoEvent(TEventUI& event) {
       }
       break;
     case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
-      return;
     case UIEVENT_MOUSELEAVE:
-      if (IsEnabled()) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (IsEnabled()) button_state::SetHot(*this, m_uButtonState, event.Type == UIEVENT_MOUSEENTER);
       return;
     default:
       break;
@@ -601,8 +607,7 @@ void CListHeaderItemUI::PaintStatusImage(HDC hDC) {
 void CListHeaderItemUI::PaintText(HDC hDC) {
   if (!m_pManager || m_sText.IsEmpty()) return;
   if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  RECT rc{m_rcItem.left + m_rcTextPadding.left, m_rcItem.top + m_rcTextPadding.top,
-          m_rcItem.right - m_rcTextPadding.right, m_rcItem.bottom - m_rcTextPadding.bottom};
+  RECT rc = rect_ops::Inset(m_rcItem, m_rcTextPadding);
   if (m_bShowHtml) {
     int links = 0;
     CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, m_sText, m_dwTextColor, nullptr, nullptr, links, m_uTextStyle);
@@ -696,6 +701,13 @@ void CListElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     CControlUI::SetAttribute(pstrName, pstrValue);
 }
 
+DWORD CListElementUI::ItemTextColor(const TListInfoUI& info) const {
+  if (!IsEnabled()) return info.dwDisabledTextColor;
+  if (IsSelected()) return info.dwSelectedTextColor;
+  if (m_uButtonState & UISTATE_HOT) return info.dwHotTextColor;
+  return info.dwTextColor;
+}
+
 void CListElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
   if (!m_pOwner) return;
   TListInfoUI* info = m_pOwner->GetListInfo();
@@ -752,16 +764,10 @@ void CListLabelElementUI::DoEvent(TEventUI& event) {
     case UIEVENT_BUTTONUP:
       return;
     case UIEVENT_MOUSEENTER:
-      if (IsEnabled()) {
-        m_uButtonState |= UISTATE_HOT;
-        Invalidate();
-      }
+      if (IsEnabled()) button_state::SetHot(*this, m_uButtonState, true);
       return;
     case UIEVENT_MOUSELEAVE:
-      if (m_uButtonState & UISTATE_HOT) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (m_uButtonState & UISTATE_HOT) button_state::SetHot(*this, m_uButtonState, false);
       return;
     default:
       break;
@@ -787,22 +793,8 @@ bool CListLabelElementUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI*) {
 
 void CListLabelElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
   if (m_sText.IsEmpty() || !m_pOwner || !m_pManager) return;
-  TListInfoUI* info = m_pOwner->GetListInfo();
-  DWORD color = info->dwTextColor;
-  if (!IsEnabled())
-    color = info->dwDisabledTextColor;
-  else if (IsSelected())
-    color = info->dwSelectedTextColor;
-  else if (m_uButtonState & UISTATE_HOT)
-    color = info->dwHotTextColor;
-  RECT rc{rcItem.left + info->rcTextPadding.left, rcItem.top + info->rcTextPadding.top,
-          rcItem.right - info->rcTextPadding.right, rcItem.bottom - info->rcTextPadding.bottom};
-  if (info->bShowHtml) {
-    int links = 0;
-    CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, m_sText, color, nullptr, nullptr, links, info->uTextStyle);
-  } else {
-    CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, color, info->nFont, info->uTextStyle);
-  }
+  const TListInfoUI& info = *m_pOwner->GetListInfo();
+  DrawCellText(hDC, m_pManager, info, rcItem, m_sText, ItemTextColor(info));
 }
 
 // ---- CListTextElementUI ----
@@ -840,35 +832,19 @@ SIZE CListTextElementUI::EstimateSize(SIZE szAvailable) { return CListLabelEleme
 
 void CListTextElementUI::DrawItemText(HDC hDC, const RECT& rcItem) {
   if (!m_pOwner || !m_pManager) return;
-  TListInfoUI* info = m_pOwner->GetListInfo();
-  DWORD color = info->dwTextColor;
-  if (!IsEnabled())
-    color = info->dwDisabledTextColor;
-  else if (IsSelected())
-    color = info->dwSelectedTextColor;
-  else if (m_uButtonState & UISTATE_HOT)
-    color = info->dwHotTextColor;
-  int columns = info->nColumns;
-  auto drawCell = [&](const RECT& cell, const CDuiString& text) {
-    RECT rc{cell.left + info->rcTextPadding.left, cell.top + info->rcTextPadding.top,
-            cell.right - info->rcTextPadding.right, cell.bottom - info->rcTextPadding.bottom};
-    if (info->bShowHtml) {
-      int links = 0;
-      CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, text, color, nullptr, nullptr, links, info->uTextStyle);
-    } else {
-      CRenderEngine::DrawText(hDC, m_pManager, rc, text, color, info->nFont, info->uTextStyle);
-    }
-  };
+  const TListInfoUI& info = *m_pOwner->GetListInfo();
+  const DWORD color = ItemTextColor(info);
+  int columns = info.nColumns;
   if (columns == 0) {
-    drawCell(rcItem, GetText(0));
+    DrawCellText(hDC, m_pManager, info, rcItem, GetText(0), color);
     return;
   }
   for (int i = 0; i < columns; ++i) {
-    RECT cell{info->rcColumn[i].left, rcItem.top, info->rcColumn[i].right, rcItem.bottom};
+    RECT cell{info.rcColumn[i].left, rcItem.top, info.rcColumn[i].right, rcItem.bottom};
     if (cell.right <= cell.left) continue;
-    drawCell(cell, GetText(i));
-    if (info->bShowColumnLine && info->dwLineColor && i < columns - 1)
-      CRenderEngine::DrawLine(hDC, RECT{cell.right - 1, cell.top, cell.right - 1, cell.bottom}, 1, info->dwLineColor);
+    DrawCellText(hDC, m_pManager, info, cell, GetText(i), color);
+    if (info.bShowColumnLine && info.dwLineColor && i < columns - 1)
+      CRenderEngine::DrawLine(hDC, RECT{cell.right - 1, cell.top, cell.right - 1, cell.bottom}, 1, info.dwLineColor);
   }
 }
 

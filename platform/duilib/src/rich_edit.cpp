@@ -9,6 +9,7 @@
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
 #include "mouse_pass_on.h"
+#include "text_colors.h"
 #include "win32/text.h"
 #include "window_bridge.h"
 
@@ -441,8 +442,7 @@ void CRichEditUI::PaintText(HDC hDC) {
   if (!m_pManager) return;
   cairo_t* cr = win32::gdi::CairoOf(hDC);
   if (!cr) return;
-  if (m_dwTextColor == 0) m_dwTextColor = m_pManager->GetDefaultFontColor();
-  if (m_dwDisabledTextColor == 0) m_dwDisabledTextColor = m_pManager->GetDefaultDisabledColor();
+  TakeDefaultTextColors(*m_pManager, m_dwTextColor, m_dwDisabledTextColor);
   RECT rc = TextRect();
   if (rect_ops::IsEmpty(rc)) return;
   bool focused = IsFocused() && IsEnabled();

@@ -5,6 +5,7 @@
 
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
+#include "button_state.h"
 #include "mouse_pass_on.h"
 #include "state_image.h"
 #include "window_bridge.h"
@@ -162,10 +163,7 @@ void CSliderUI::DoEvent(TEventUI& event) {
       bridge::ShowCursor(IDC_ARROW);
       return;
     case UIEVENT_MOUSELEAVE:
-      if (IsEnabled()) {
-        m_uButtonState &= ~UISTATE_HOT;
-        Invalidate();
-      }
+      if (IsEnabled()) button_state::SetHot(*this, m_uButtonState, false);
       return;
     default:
       break;

@@ -97,9 +97,7 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
       continue;
     }
     if (i != m_iCurSel) continue;
-    RECT pad = c->GetPadding();
-    RECT r{client.left + pad.left, client.top + pad.top, client.right - pad.right, client.bottom - pad.bottom};
-    c->SetPos(r, false);
+    c->SetPos(rect_ops::Inset(client, c->GetPadding()), false);
   }
 }
 

@@ -60,6 +60,11 @@ void Union(RECT* out, const RECT& a, const RECT& b);
 inline bool Equal(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
+// `r` with each edge moved inwards by the matching edge of `inset` (a text
+// padding, a child's padding).
+inline RECT Inset(const RECT& r, const RECT& inset) {
+  return RECT{r.left + inset.left, r.top + inset.top, r.right - inset.right, r.bottom - inset.bottom};
+}
 inline void Offset(RECT* r, int dx, int dy) {
   r->left += dx;
   r->right += dx;

@@ -251,6 +251,10 @@ class CListElementUI : public CControlUI, public IListItemUI {
   void DrawItemBk(HDC hDC, const RECT& rcItem);
 
  protected:
+  // The colour of the item's text in the owner's list: disabled, selected,
+  // hot or plain.
+  DWORD ItemTextColor(const TListInfoUI& info) const;
+
   int m_iIndex;
   bool m_bSelected;
   UINT m_uButtonState;
