@@ -137,10 +137,7 @@ int ShowMessageBoxWindow(HWND owner, const std::wstring& text, const std::wstrin
   state.textRect = RECT{kMargin, kMargin, width - kMargin, kMargin + textHeight};
 
   const ModalPlace place = PlaceModal(owner, width, height);
-  HWND root = place.root;
-  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, L"MessageBoxWindow", caption.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU, place.x, place.y, width, height, root, nullptr,
-                             nullptr, &state);
+  HWND box = CreateModalBox(place, L"MessageBoxWindow", caption, width, height, &state);
   if (!box) return win32::msgbox::DefaultButtonOf(type);
   const int def = win32::msgbox::DefaultButtonOf(type);
   HWND defButton = nullptr;
@@ -153,7 +150,7 @@ int ShowMessageBoxWindow(HWND owner, const std::wstring& text, const std::wstrin
     if (id == def) defButton = b;
     bx += kButtonWidth + 8;
   }
-  if (RunModal(root, box, defButton, [&] { return state.done; })) state.answer = def;
+  if (RunModal(place.root, box, defButton, [&] { return state.done; })) state.answer = def;
   return state.answer ? state.answer : def;
 }
 

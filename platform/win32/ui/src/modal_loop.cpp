@@ -43,6 +43,13 @@ ModalPlace PlaceModal(HWND owner, int width, int height) {
                     area.top + (area.bottom - area.top - height) / 2};
 }
 
+HWND CreateModalBox(const ModalPlace& place, const wchar_t* className, const std::wstring& caption, int width,
+                    int height, void* createParam) {
+  return CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, className, caption.c_str(),
+                         WS_POPUP | WS_CAPTION | WS_SYSMENU, place.x, place.y, width, height, place.root, nullptr,
+                         nullptr, createParam);
+}
+
 bool RunModal(HWND root, HWND box, HWND focus, const std::function<bool()>& done) {
   const bool ownerWasEnabled = root && IsWindowEnabled(root);
   if (ownerWasEnabled) EnableWindow(root, FALSE);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "win32/window.h"
 
@@ -23,6 +24,13 @@ struct ModalPlace {
   int x, y;
 };
 ModalPlace PlaceModal(HWND owner, int width, int height);
+
+// Creates the window of a modal box of the registered class `className`: a
+// top-most captioned popup with a dialog frame, `width` x `height` at
+// `place`, owned by its root; `createParam` goes to the class's WM_NCCREATE.
+// Null when it could not be made.
+HWND CreateModalBox(const ModalPlace& place, const wchar_t* className, const std::wstring& caption, int width,
+                    int height, void* createParam);
 
 // Shows `box` modally over `root`: an enabled root is disabled meanwhile,
 // `focus` (when not null) takes the focus, and RunModalLoop runs. Afterwards

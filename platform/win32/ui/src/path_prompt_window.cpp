@@ -117,16 +117,13 @@ bool PromptForPath(HWND owner, const std::wstring& caption, const std::wstring& 
   (void)atom;
   PromptState state{label, initial};
   const ModalPlace place = PlaceModal(owner, kWidth, kHeight);
-  HWND root = place.root;
-  HWND box = CreateWindowExW(WS_EX_DLGMODALFRAME | WS_EX_TOPMOST, L"PathPromptWindow", caption.c_str(),
-                             WS_POPUP | WS_CAPTION | WS_SYSMENU, place.x, place.y, kWidth, kHeight, root, nullptr,
-                             nullptr, &state);
+  HWND box = CreateModalBox(place, L"PathPromptWindow", caption, kWidth, kHeight, &state);
   if (!box) return false;
   CreateWindowExW(0, L"Button", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, kWidth - 208,
                   kHeight - 44, 90, 28, box, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
   CreateWindowExW(0, L"Button", L"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kWidth - 106, kHeight - 44, 90, 28, box,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)), nullptr, nullptr);
-  if (RunModal(root, box, box, [&] { return state.done; })) state.ok = false;
+  if (RunModal(place.root, box, box, [&] { return state.done; })) state.ok = false;
   if (state.ok) result = state.text;
   return state.ok;
 }
