@@ -1,5 +1,6 @@
 #include "controls/CCst_H_CenterLayoutUI.h"
 
+#include "CentredChild.h"
 #include "duilib/paint_manager.h"
 
 using namespace DuiLib;
@@ -29,15 +30,7 @@ LPVOID CCst_H_CenterLayoutUI::GetInterface(LPCTSTR pstrName) {
 }
 
 bool CCst_H_CenterLayoutUI::Add(CControlUI* pControl) {
-  if (!pControl || m_nChildren >= m_nMaxChildren) return false;
-  if (m_pManager) m_pManager->InitControls(pControl, this);
-  if (IsVisible())
-    NeedUpdate();
-  else
-    pControl->SetInternVisible(false);
-  m_pChild = pControl;
-  if (m_pCentre->Add(pControl) && m_pCentre->Add(m_pBottom)) ++m_nChildren;
-  return true;
+  return centred_child::Take(*this, pControl, *m_pCentre, m_pBottom, m_pChild, m_nChildren, m_nMaxChildren);
 }
 
 void CCst_H_CenterLayoutUI::SetAdjColor(LPCTSTR colour) {

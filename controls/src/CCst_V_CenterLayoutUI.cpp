@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "CentredChild.h"
 #include "duilib/paint_manager.h"
 
 using namespace DuiLib;
@@ -33,15 +34,7 @@ LPVOID CCst_V_CenterLayoutUI::GetInterface(LPCTSTR pstrName) {
 }
 
 bool CCst_V_CenterLayoutUI::Add(CControlUI* pControl) {
-  if (!pControl || m_nChildren >= m_nMaxChildren) return false;
-  if (m_pManager) m_pManager->InitControls(pControl, this);
-  if (IsVisible())
-    NeedUpdate();
-  else
-    pControl->SetInternVisible(false);
-  m_pChild = pControl;
-  if (m_pMiddle->Add(pControl) && m_pMiddle->Add(m_pRight)) ++m_nChildren;
-  return true;
+  return centred_child::Take(*this, pControl, *m_pMiddle, m_pRight, m_pChild, m_nChildren, m_nMaxChildren);
 }
 
 void CCst_V_CenterLayoutUI::AttachFillers() {
