@@ -9,42 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "../platform/serial/pty_port.h"
-#include "engine_fixture.h"
-#include "support/host_root.h"
-#include "win32/device_table.h"
+#include "pty_engine_test.h"
 
 namespace {
 
 using namespace app_test;
-using serial_test::PtyPort;
 
-constexpr int kCom = 23;
-
-class EngineModuleHabitsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(module.ok());
-    win32::devices::DeviceRow row = serial_test::PortRow(kCom, module.tty());
-    row.instanceId = "USB\\VID_5C9A&PID_0590&MI_02\\TEST";
-    row.friendlyName = "KT590 AT Port (COM23)";
-    ASSERT_TRUE(serial_test::AddRow(row));
-    ASSERT_TRUE(run.engine().ConnectCom(0));
-  }
-
-  void Send(const wchar_t* command, const std::wstring& file = {}) {
-    CAtRequestItem item;
-    item.m_nPageId = kAtConsolePageId;
-    item.m_strCommand = command;
-    item.m_strFilePath = file.c_str();
-    run.engine().MainAtQueue().Push(item, 0);
-  }
-
-  testing_support::ScopedHostRoot root;
-  PtyPort module;
-  OwnerWindow owner;
-  EngineRun run{owner.hwnd()};
-};
+class EngineModuleHabitsTest : public PtyEngineTest<23> {};
 
 TEST_F(EngineModuleHabitsTest, InputBetweenCommandsIsDiscardedBeforeTheNextCommand) {
   ComThread_Process& engine = run.engine();

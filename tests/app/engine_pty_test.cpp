@@ -7,43 +7,13 @@
 #include <fstream>
 #include <string>
 
-#include "../platform/serial/pty_port.h"
-#include "engine_fixture.h"
-#include "support/host_root.h"
-#include "win32/device_table.h"
+#include "pty_engine_test.h"
 
 namespace {
 
 using namespace app_test;
-using serial_test::PtyPort;
 
-constexpr int kCom = 21;
-
-class EnginePtyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(module.ok());
-    win32::devices::DeviceRow row = serial_test::PortRow(kCom, module.tty());
-    row.instanceId = "USB\\VID_5C9A&PID_0590&MI_02\\TEST";
-    row.friendlyName = "KT590 AT Port (COM21)";
-    ASSERT_TRUE(serial_test::AddRow(row));
-    ASSERT_TRUE(run.engine().ConnectCom(0));
-  }
-
-  // The console item for `command`, with an optional file to upload.
-  void Send(const wchar_t* command, const std::wstring& file = {}) {
-    CAtRequestItem item;
-    item.m_nPageId = kAtConsolePageId;
-    item.m_strCommand = command;
-    item.m_strFilePath = file.c_str();
-    run.engine().MainAtQueue().Push(item, 0);
-  }
-
-  testing_support::ScopedHostRoot root;
-  PtyPort module;
-  OwnerWindow owner;
-  EngineRun run{owner.hwnd()};
-};
+class EnginePtyTest : public PtyEngineTest<21> {};
 
 TEST_F(EnginePtyTest, AFileFollowsThePromptInPiecesAndTheReplyComesBack) {
   std::string content;
