@@ -10,6 +10,7 @@
 #include "app/MbnDeviceServiceClient.h"
 #include "engine_fixture.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "support/host_root.h"
 
 namespace {
@@ -105,10 +106,7 @@ TEST_F(EngineMbimTest, TheStopFlagEndsAWaitingCommandWithinHalfASecond) {
 
 TEST(EngineMbim, AModuleWithoutTheAtServiceCannotBeConnected) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};
-  sim::SimProcess simulator(options);
+  sim::SimProcess simulator(testing_support::AtPortModule(root.path()));
   OwnerWindow owner;
   EngineRun run{owner.hwnd()};
   EXPECT_EQ(run.engine().ConnectMbim(), 0);

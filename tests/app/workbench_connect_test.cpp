@@ -8,6 +8,7 @@
 
 #include "orvessa/CommonInfo.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "win32/device_table.h"
 #include "workbench_harness.h"
 
@@ -17,25 +18,11 @@ using namespace workbench_test;
 
 COrvessaApp theApp;
 
-std::vector<std::string> SimCommands(sim::SimProcess& sim) {
-  const std::string reply = sim.Order("log at");
-  std::vector<std::string> commands;
-  if (reply.rfind("ok", 0) != 0) return commands;
-  std::size_t at = reply.find('\t');
-  while (at != std::string::npos) {
-    const std::size_t next = reply.find('\t', at + 1);
-    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-    at = next;
-  }
-  return commands;
-}
+using testing_support::SimLog;
 
 TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   ASSERT_EQ(sim.Order("set cfgelemver 5045.1000.00.08"), "ok");
   MakeProgramFolder(root.path());
   Workbench wb;
@@ -67,7 +54,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
     EXPECT_EQ(g_bExtSarFirmware.load(), 1);
     EXPECT_EQ(wb.Text(L"Instance_Name_LB"), L"Orvessa-KT590-5G  V1.0.0.1");
 
-    const auto commands = SimCommands(sim);
+    const auto commands = SimLog(sim);
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), "ATE0");
     const std::vector<std::string> identity(commands.begin() + 1, commands.begin() + std::min<std::size_t>(11, commands.size()));
@@ -87,7 +74,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
     // Entering the page queued its carrier-lock query.
   });
   wb.Then("the carrier-lock query reached the module", [&] {
-    for (const auto& c : SimCommands(sim))
+    for (const auto& c : SimLog(sim))
       if (c == "AT+GTLOCKCAR?") return true;
     return false;
   });
@@ -109,10 +96,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
 // place, and shows none once that entry is gone; refreshing never connects.
 TEST(Workbench, RefreshingThePortListKeepsTheShownEntryWhereverItIs) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   MakeProgramFolder(root.path());
   Workbench wb;
   auto combo = [&] { return static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO)); };

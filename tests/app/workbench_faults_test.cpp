@@ -11,6 +11,7 @@
 
 #include "orvessa/CommonInfo.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -36,10 +37,7 @@ bool LightOn(Workbench& wb) {
 
 TEST(Workbench, SplitRepliesSilenceAndALostPort) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   MakeProgramFolder(root.path());
   Workbench wb;
   auto queryManufacturer = [] { CCommonInfo::GetInstance()->PushRequest(0, L"AT+CGMI?"); };

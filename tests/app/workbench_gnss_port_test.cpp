@@ -5,6 +5,7 @@
 
 #include "app/PortDiscovery.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -19,10 +20,7 @@ bool LogHas(sim::SimProcess& sim, const char* port, const std::string& command) 
 
 TEST(Workbench, ConsoleCommandsWithGpsGoToTheGnssPortWhoseLossKeepsTheConnection) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   MakeProgramFolder(root.path());
   Workbench wb;
   ComThread_Process* engine = ComThread_Process::GetInstance();

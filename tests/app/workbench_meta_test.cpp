@@ -11,6 +11,7 @@
 #include "orvessa/MetaModeSwitch.h"
 #include "orvessa/ModuleTransports.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "win32/message_box.h"
 #include "workbench_harness.h"
 
@@ -50,15 +51,13 @@ bool Pick(Workbench& wb, const wchar_t* part) {
 class WorkbenchMeta : public ::testing::Test {
  protected:
   void SetUp() override {
-    options_.hostRoot = root_.path();
-    options_.args = {"--no-at-service"};  // start-up connects over the AT port
-    sim_ = std::make_unique<sim::SimProcess>(options_);
+    // Start-up connects over the AT port.
+    sim_ = std::make_unique<sim::SimProcess>(testing_support::AtPortModule(root_.path()));
     const auto folder = MakeProgramFolder(root_.path());
     std::filesystem::create_symlink(METACORE_LIBRARY, folder / std::filesystem::path(METACORE_LIBRARY).filename());
   }
 
   testing_support::ScopedHostRoot root_;
-  sim::SimProcess::Options options_;
   std::unique_ptr<sim::SimProcess> sim_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "orvessa/CommonInfo.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -17,10 +18,7 @@ COrvessaApp theApp;
 
 TEST(Workbench, TheStripShowsTheModulesValuesWhateverItsHabits) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   MakeProgramFolder(root.path());
   Workbench wb;
   CCommonInfo* strip = CCommonInfo::GetInstance();

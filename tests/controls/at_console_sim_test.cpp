@@ -11,6 +11,7 @@
 #include "controls/CCst_DrawerUI.h"
 #include "controls/QV_AT_Sender.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 
 namespace {
 
@@ -18,18 +19,7 @@ using namespace workbench_test;
 
 COrvessaApp theApp;
 
-std::vector<std::string> SimLog(sim::SimProcess& sim, const char* port) {
-  const std::string reply = sim.Order(std::string("log ") + port);
-  std::vector<std::string> commands;
-  if (reply.rfind("ok", 0) != 0) return commands;
-  std::size_t at = reply.find('\t');
-  while (at != std::string::npos) {
-    const std::size_t next = reply.find('\t', at + 1);
-    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-    at = next;
-  }
-  return commands;
-}
+using testing_support::SimLog;
 
 int Count(const std::vector<std::string>& log, const std::string& command) {
   int n = 0;
@@ -39,10 +29,7 @@ int Count(const std::vector<std::string>& log, const std::string& command) {
 
 TEST(AtConsole, SendsTypedCommandsToTheRightPortAndShowsTheReplies) {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess::Options options;
-  options.hostRoot = root.path();
-  options.args = {"--no-at-service"};  // a module reached over its AT port
-  sim::SimProcess sim(options);
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
   MakeProgramFolder(root.path());
   Workbench wb;
   QV_AT_Sender* console = nullptr;
