@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "serial/SerialPort.h"
 #include "serial/serial_messages.h"
 #include "sim/sim_process.h"
@@ -35,13 +36,6 @@ constexpr int kRoundsPerBlock = 50;
 constexpr int kWarmUp = 20;
 constexpr const char* kCommand = "AT+CGMI?\r";
 constexpr const char* kFinal = "\r\nOK\r\n";
-
-long long Percentile(std::vector<long long> v, double p) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 // One command through CSerialPort: the chunks arrive as thread messages of
 // the calling thread, which the port's reader posts to.
@@ -115,9 +109,7 @@ int OpenRaw(const std::string& path) {
 }  // namespace
 
 int main() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "at-roundtrip-XXXXXX").string();
-  const std::string root = ::mkdtemp(tmpl.data());
-  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  const std::string root = bench::MakeHostRoot("at-roundtrip");
   std::vector<long long> port, raw;
   bool ok = true;
   {
@@ -159,7 +151,7 @@ int main() {
     std::printf("at_roundtrip failed\n");
     return 1;
   }
-  const long long p50 = Percentile(port, 0.5), p99 = Percentile(port, 0.99), rawP50 = Percentile(raw, 0.5);
+  const long long p50 = bench::Percentile(port, 0.5), p99 = bench::Percentile(port, 0.99), rawP50 = bench::Percentile(raw, 0.5);
   std::printf("CSerialPort: rounds %zu, median %lld us, 99th percentile %lld us; raw pty: median %lld us\n",
               port.size(), p50, p99, rawP50);
   std::printf("at_roundtrip p50_us=%lld p99_us=%lld raw_p50_us=%lld ratio=%.2f\n", p50, p99, rawP50,

@@ -23,6 +23,8 @@
 #include "app/AtResultDispatcher.h"
 #include "app/ComThread_Process.h"
 #include "app/RoutedPage.h"
+#include "bench_support.h"
+#include "bench_window.h"
 #include "duilib/UIlib.h"
 #include "module_info/moduleInfoRAT.h"
 #include "orvessa/ControlFactory.h"
@@ -41,7 +43,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 20;
 
-DuiLib::CPaintManagerUI* g_pm = nullptr;
+using bench::g_pm;
 bool g_roundDone = false;
 // Written by the result pump, read by the UI thread.
 std::atomic<int> g_replies{0};
@@ -49,12 +51,6 @@ std::atomic<int> g_addressReplies{0};
 std::atomic<int> g_payloadsSent{0};
 std::atomic<int> g_finalPayload{-1};  // the number of the payload after the last reply
 int g_payloadsFired = 0;
-
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT r = 0;
-  if (g_pm && g_pm->MessageHandler(msg, wParam, lParam, r)) return r;
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
 
 struct WorkbenchControls : DuiLib::IDialogBuilderCallback {
   DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
@@ -90,17 +86,7 @@ class PageShowReceiver : public DuiLib::INotifyUI {
 };
 
 bool RunUiUntil(const bool& flag, DWORD bound) {
-  const DWORD start = GetTickCount();
-  while (!flag) {
-    if (GetTickCount() - start > bound) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-  }
-  return true;
+  return bench::RunUiUntil([&flag] { return flag; }, bound);
 }
 
 // The round's commands once each, written and read straight on the pty: the
@@ -145,9 +131,7 @@ double ModuleAnswerMs(const std::string& tty) {
 
 int main() {
   win32::display::UseHeadless();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "network-poll-XXXXXX").string();
-  const std::string root = ::mkdtemp(tmpl.data());
-  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  const std::string root = bench::MakeHostRoot("network-poll");
   std::vector<double> rounds;
   std::vector<int> commands;
   double answerMs = -1;
@@ -159,13 +143,7 @@ int main() {
     sim::SimProcess simulator(options);
     answerMs = ModuleAnswerMs(simulator.port("at").path);
 
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.lpszClassName = L"NetworkPoll";
-    RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, L"NetworkPoll", L"bench", WS_POPUP, 0, 0, 1400, 700, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = bench::CreateBenchWindow(L"NetworkPoll", 1400, 700);
     auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
     g_pm = pm.get();
     pm->Init(hwnd);

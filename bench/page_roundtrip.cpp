@@ -16,6 +16,8 @@
 
 #include "app/AtResultDispatcher.h"
 #include "app/ComThread_Process.h"
+#include "bench_support.h"
+#include "bench_window.h"
 #include "duilib/UIlib.h"
 #include "orvessa/PageDataSlot.h"
 #include "sim/sim_process.h"
@@ -32,15 +34,9 @@ constexpr int kPageId = 401;
 constexpr int kWarmUp = 20;
 constexpr int kRounds = 300;
 
-DuiLib::CPaintManagerUI* g_pm = nullptr;
+using bench::g_pm;
 Clock::time_point g_fired;
 int g_firedIndex = -1;
-
-LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  LRESULT r = 0;
-  if (g_pm && g_pm->MessageHandler(msg, wParam, lParam, r)) return r;
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
 
 // The slot's updater: notes when the value reached the "control".
 void NoteFired(void* /*context*/, const void* value) {
@@ -81,17 +77,7 @@ class PageShowReceiver : public DuiLib::INotifyUI {
 
 // Runs the UI thread's messages until the slot with this index fired.
 bool WaitFired(int index, DWORD bound) {
-  const DWORD start = GetTickCount();
-  while (g_firedIndex != index) {
-    if (GetTickCount() - start > bound) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-  }
-  return true;
+  return bench::RunUiUntil([index] { return g_firedIndex == index; }, bound);
 }
 
 // Sends the rounds of one transport; false when a request did not come back.
@@ -112,20 +98,11 @@ bool RunRounds(ComThread_Process& engine, int& index, std::vector<long long>& ti
   return true;
 }
 
-long long Percentile(std::vector<long long> v, double p) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
-
 }  // namespace
 
 int main() {
   win32::display::UseHeadless();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "page-roundtrip-XXXXXX").string();
-  const std::string root = ::mkdtemp(tmpl.data());
-  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  const std::string root = bench::MakeHostRoot("page-roundtrip");
   std::vector<long long> times, mbimTimes;
   bool ok = true;
   {
@@ -134,13 +111,7 @@ int main() {
     options.hostRoot = root;
     sim::SimProcess simulator(options);
 
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = WindowProc;
-    wc.lpszClassName = L"PageRoundtrip";
-    RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, L"PageRoundtrip", L"bench", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = bench::CreateBenchWindow(L"PageRoundtrip", 200, 100);
     auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
     g_pm = pm.get();
     pm->Init(hwnd);
@@ -185,8 +156,8 @@ int main() {
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 
-  const long long p50 = Percentile(times, 0.5), p99 = Percentile(times, 0.99);
-  const long long m50 = Percentile(mbimTimes, 0.5), m99 = Percentile(mbimTimes, 0.99);
+  const long long p50 = bench::Percentile(times, 0.5), p99 = bench::Percentile(times, 0.99);
+  const long long m50 = bench::Percentile(mbimTimes, 0.5), m99 = bench::Percentile(mbimTimes, 0.99);
   std::printf("COM: rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", times.size(), p50 / 1000.0, p99 / 1000.0);
   std::printf("MBIM: rounds %zu, median %.3f ms, 99th percentile %.3f ms\n", mbimTimes.size(), m50 / 1000.0,
               m99 / 1000.0);

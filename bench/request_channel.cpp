@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
@@ -37,9 +38,7 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 int main() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "request-channel-XXXXXX").string();
-  const std::filesystem::path root = ::mkdtemp(tmpl.data());
-  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  const std::filesystem::path root = bench::MakeHostRoot("request-channel");
   g_debugLevel = 0;
   const std::string config = win32::host::ToNative(ConfigIniPath());
   std::filesystem::create_directories(std::filesystem::path(config).parent_path());
