@@ -13,34 +13,15 @@
 
 #include "service/CommandLine.h"
 #include "service/ServiceLog.h"
+#include "support/captured_output.h"
 #include "support/host_root.h"
 #include "win32/device_table.h"
 #include "win32/host.h"
 
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Console(const std::function<void()>& fn) {
-  std::fflush(stdout);
-  const std::string path = std::filesystem::temp_directory_path() / ("cmdline-" + std::to_string(::getpid()));
-  const int saved = ::dup(1);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  ::dup2(::fileno(f), 1);
-  fn();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::fclose(f);
-  const std::string out = Read(path);
-  std::filesystem::remove(path);
-  return out;
-}
+using testing_support::ReadFile;
+using testing_support::CaptureStdout;
 
 struct Outcome {
   int code;
@@ -53,7 +34,7 @@ Outcome Main(std::vector<std::wstring> args) {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   Outcome r{};
-  r.out = Console([&] { r.code = wmain(static_cast<int>(args.size()), argv.data()); });
+  r.out = CaptureStdout([&] { r.code = wmain(static_cast<int>(args.size()), argv.data()); });
   return r;
 }
 
@@ -155,7 +136,7 @@ TEST_F(CommandLine, WithoutAModuleDebugPortReportsNoMbim) {
 }
 
 TEST(Usage, ListsEveryPort) {
-  const std::string out = Console(PrintUsage);
+  const std::string out = CaptureStdout(PrintUsage);
   const std::string stars(54, '*'), dashes(117, '-');
   const std::string expected =
       "\n" + stars + "\nPalvenorService EXE Version: Commandline 5.0.6\nUsage: PalvenorService.exe [options]\n" + stars +

@@ -16,16 +16,12 @@
 #include <vector>
 
 #include "service/EventRecorder.h"
+#include "support/captured_output.h"
 #include "support/host_root.h"
 
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -58,7 +54,7 @@ TEST_F(EventRecorder, WritesOutsideARunAreDroppedAndMakeNoFile) {
   EXPECT_EQ(WriteHistoryEvent("%s", "after\n"), -1);
   CloseHistoryEvent();  // a second close changes nothing
 
-  const auto lines = Lines(Read(File("run1")));
+  const auto lines = Lines(ReadFile(File("run1")));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "value 7 wide");
   EXPECT_TRUE(std::regex_search(lines[1], kPrefix));
@@ -72,14 +68,14 @@ TEST_F(EventRecorder, ASecondOpeningKeepsTheRunsFileAndAReopeningTruncates) {
   ASSERT_EQ(InitHistoryEvent(L"c:\\Telephonylogs\\run2"), 0);
   WriteHistoryLine("   second %d\n", 2);
   EXPECT_FALSE(std::filesystem::exists(File("run2")));
-  const auto lines = Lines(Read(File("run1")));
+  const auto lines = Lines(ReadFile(File("run1")));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(std::regex_replace(lines[0], kPrefix, ""), "   first 1");
   EXPECT_EQ(std::regex_replace(lines[1], kPrefix, ""), "   second 2");
 
   CloseHistoryEvent();
   ASSERT_EQ(InitHistoryEvent(L"c:\\Telephonylogs\\run1\\"), 0);
-  EXPECT_EQ(Read(File("run1")), "");
+  EXPECT_EQ(ReadFile(File("run1")), "");
 }
 
 TEST_F(EventRecorder, AnUnopenableOrOverlongPathLeavesTheRecorderClosed) {
@@ -112,7 +108,7 @@ TEST_F(EventRecorder, LinesOfManyThreadsArriveWhole) {
   for (auto& w : writers) w.join();
   CloseHistoryEvent();
 
-  const auto lines = Lines(Read(File("run1")));
+  const auto lines = Lines(ReadFile(File("run1")));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines + 1));
   const std::regex whole(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t   writer (\d) line (\d+)$)");
   std::vector<int> next(kThreads, 0);
@@ -136,7 +132,7 @@ TEST_F(EventRecorder, AWriteRacingTheCloseLandsBeforeTheBannerOrIsDropped) {
     go = true;
     CloseHistoryEvent();
     writer.join();
-    const auto lines = Lines(Read(File("run1")));
+    const auto lines = Lines(ReadFile(File("run1")));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(std::regex_replace(lines.back(), kPrefix, "") + "\n", kCloseHistoryBanner) << "round " << round;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i)

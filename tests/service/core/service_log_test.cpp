@@ -18,35 +18,15 @@
 #include "service/InstallDir.h"
 #include "service/MbimResponseLog.h"
 #include "service/ServiceLog.h"
+#include "support/captured_output.h"
 #include "support/host_root.h"
 #include "win32/host.h"
 #include "win32/ini.h"
 
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs fn with standard output going to a file; returns what it printed.
-std::string Console(const std::function<void()>& fn) {
-  std::fflush(stdout);
-  const std::string path = std::filesystem::temp_directory_path() / ("console-" + std::to_string(::getpid()));
-  const int saved = ::dup(1);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  ::dup2(::fileno(f), 1);
-  fn();
-  std::fflush(stdout);
-  ::dup2(saved, 1);
-  ::close(saved);
-  std::fclose(f);
-  const std::string out = Read(path);
-  std::filesystem::remove(path);
-  return out;
-}
+using testing_support::ReadFile;
+using testing_support::CaptureStdout;
 
 class ServiceLog : public ::testing::Test {
  protected:
@@ -61,7 +41,7 @@ class ServiceLog : public ::testing::Test {
     ::unsetenv(win32::host::kProgramDirVariable);
   }
   std::filesystem::path LogFolder() const { return programDir_ / "Service_log"; }
-  std::string FileText() const { return Read(win32::host::ToNative(std::wstring(g_serviceLogFile))); }
+  std::string FileText() const { return ReadFile(win32::host::ToNative(std::wstring(g_serviceLogFile))); }
 
   testing_support::ScopedHostRoot root_;
   std::filesystem::path programDir_;
@@ -80,7 +60,7 @@ TEST_F(ServiceLog, EachLevelSendsTheLineWhereItBelongs) {
     g_debugLevel = c.level;
     const std::string marker = "line at level " + std::to_string(c.level) + "\n";
     const std::size_t before = FileText().size();
-    const std::string out = Console([&] { VyxLog("%s", marker.c_str()); });
+    const std::string out = CaptureStdout([&] { VyxLog("%s", marker.c_str()); });
     const std::string written = FileText().substr(before);
     EXPECT_EQ(out.find(marker) != std::string::npos, c.console) << c.level;
     EXPECT_EQ(written.find(marker) != std::string::npos, c.file) << c.level;
@@ -92,14 +72,14 @@ TEST_F(ServiceLog, EachLevelSendsTheLineWhereItBelongs) {
     }
   }
   g_debugLevel = 7;
-  const std::string out = Console([] { VyxLog("dropped\n"); });
+  const std::string out = CaptureStdout([] { VyxLog("dropped\n"); });
   EXPECT_NE(out.find("\tWrong VYX debug level\n"), std::string::npos);
   EXPECT_EQ(out.find("dropped"), std::string::npos);
 
   CloseServiceLog();
   EXPECT_EQ(WriteServiceLog("after close\n"), -1);
   g_debugLevel = 2;
-  EXPECT_NE(Console([] { VyxLog("still on the console\n"); }).find("still on the console"), std::string::npos);
+  EXPECT_NE(CaptureStdout([] { VyxLog("still on the console\n"); }).find("still on the console"), std::string::npos);
 }
 
 TEST_F(ServiceLog, OpeningKeepsAtMostTenFiles) {
@@ -169,7 +149,7 @@ TEST_F(ServiceLog, ANameTakenInTheSameSecondGetsANumberAndIsNotTruncated) {
   EXPECT_EQ(name.substr(name.size() - 6), "_1.txt") << name;
   EXPECT_EQ(name[0], '2');
   EXPECT_NE(std::find(taken.begin(), taken.end(), name.substr(0, name.size() - 6)), taken.end());
-  for (const auto& stem : taken) EXPECT_EQ(Read(LogFolder() / (stem + ".txt")), "another run\n") << stem;
+  for (const auto& stem : taken) EXPECT_EQ(ReadFile(LogFolder() / (stem + ".txt")), "another run\n") << stem;
   // Sorted by time: the numbered name follows its second's first file.
   EXPECT_LT(name.substr(0, name.size() - 6) + ".txt", name);
 }
@@ -180,7 +160,7 @@ TEST_F(ServiceLog, AFolderTooLongForTheNameOpensNoFile) {
   while (deep.size() < 250) deep += "/deeper";
   std::filesystem::create_directories(deep);
   ::setenv(win32::host::kProgramDirVariable, deep.c_str(), 1);
-  std::string out = Console([] { EXPECT_EQ(vyx_InitLogFile(), -1); });
+  std::string out = CaptureStdout([] { EXPECT_EQ(vyx_InitLogFile(), -1); });
   EXPECT_NE(out.find("NOTICE: Error opening log file"), std::string::npos) << out;
   EXPECT_EQ(WriteServiceLog("nothing\n"), -1);
 }
