@@ -2,10 +2,7 @@
 // type, the rename that must work for a true result, the retries of exit
 // code 1, the time-out that ends the tool and removes its partial archive,
 // the message of each exit code, and the real 7-Zip through the wrapper.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <thread>
 
@@ -16,24 +13,6 @@
 
 namespace logs_test {
 namespace {
-
-// The names 7zz lists in an archive.
-std::string ListArchive(const fs::path& archive) {
-  const fs::path out = archive.parent_path() / "listing.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string path = archive.string();
-  char* argv[] = {const_cast<char*>("7zz"), const_cast<char*>("l"), const_cast<char*>("-ba"), path.data(), nullptr};
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawnp(&pid, "7zz", &actions, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class CompressTest : public LogsTest {
  protected:

@@ -6,8 +6,12 @@
 // with the codes a test scripts.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cwchar>
 #include <filesystem>
@@ -150,5 +154,24 @@ class LogsTest : public ::testing::Test {
 
   testing_support::ScopedHostRoot host_;
 };
+
+// The names the real 7zz lists in an archive ("7zz l -ba"), as it prints
+// them; empty when 7zz cannot be run.
+inline std::string ListArchive(const fs::path& archive) {
+  const fs::path out = archive.parent_path() / "listing.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string path = archive.string();
+  char* argv[] = {const_cast<char*>("7zz"), const_cast<char*>("l"), const_cast<char*>("-ba"), path.data(), nullptr};
+  pid_t pid = 0;
+  int status = -1;
+  if (posix_spawnp(&pid, "7zz", &actions, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 }  // namespace logs_test

@@ -2,10 +2,6 @@
 // install folder's 7-Zip wrapper over the real 7zz: packs of a folder and of
 // a wildcard, a rename onto an existing archive, the copy of the trace files
 // and the log-gather log's headings.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include "logs/LogFiles.h"
 #include "logs/LogGather.h"
 #include "logs/StoreFolders.h"
@@ -15,23 +11,6 @@ namespace logs_test {
 namespace {
 
 #ifdef SEVEN_ZIP_WRAPPER
-
-std::string ListArchive(const fs::path& archive) {
-  const fs::path out = archive.parent_path() / "listing.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string path = archive.string();
-  char* argv[] = {const_cast<char*>("7zz"), const_cast<char*>("l"), const_cast<char*>("-ba"), path.data(), nullptr};
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawnp(&pid, "7zz", &actions, nullptr, argv, environ) == 0) ::waitpid(pid, &status, 0);
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class RealInterpreterTest : public LogsTest {
  protected:
