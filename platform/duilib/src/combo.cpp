@@ -8,6 +8,7 @@
 #include "duilib/paint_manager.h"
 #include "duilib/render_engine.h"
 #include "font_height.h"
+#include "list_items.h"
 #include "mouse_pass_on.h"
 #include "state_image.h"
 #include "text_colors.h"
@@ -61,18 +62,12 @@ int CComboUI::GetCurSel() const { return m_iCurSel; }
 bool CComboUI::SelectItem(int iIndex, bool bTakeFocus) {
   if (iIndex == m_iCurSel) return true;
   int old = m_iCurSel;
-  if (m_iCurSel >= 0) {
-    CControlUI* c = GetItemAt(m_iCurSel);
-    if (!c) return false;
-    auto* item = static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM));
-    if (item) item->Select(false);
-    m_iCurSel = -1;
-  }
+  if (!list_items::Unselect(*this, m_iCurSel)) return false;
   if (iIndex < 0 || GetCount() == 0) return false;
   if (iIndex >= GetCount()) iIndex = GetCount() - 1;
   CControlUI* c = GetItemAt(iIndex);
   if (!c || !c->IsEnabled()) return false;
-  auto* item = static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(c);
   if (!item) return false;
   m_iCurSel = iIndex;
   if (m_pWindow || bTakeFocus) c->SetFocus();
@@ -86,17 +81,14 @@ bool CComboUI::SelectItem(int iIndex, bool bTakeFocus) {
 bool CComboUI::SetItemIndex(CControlUI* pControl, int iIndex) {
   int old = GetItemIndex(pControl);
   if (old < 0 || !CContainerUI::SetItemIndex(pControl, iIndex)) return false;
-  for (int i = 0; i < GetCount(); ++i) {
-    auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface(DUI_CTR_LISTITEM));
-    if (item) item->SetIndex(i);
-  }
+  list_items::Reindex(*this, 0);
   if (m_iCurSel == old) m_iCurSel = iIndex;
   return true;
 }
 
 bool CComboUI::Add(CControlUI* pControl) {
   if (!pControl) return false;
-  auto* item = static_cast<IListItemUI*>(pControl->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(pControl);
   if (item) {
     item->SetOwner(this);
     item->SetIndex(GetCount());
@@ -106,13 +98,10 @@ bool CComboUI::Add(CControlUI* pControl) {
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!CContainerUI::AddAt(pControl, iIndex)) return false;
-  auto* item = static_cast<IListItemUI*>(pControl->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(pControl);
   if (item) item->SetOwner(this);
   int at = GetItemIndex(pControl);
-  for (int i = at; i < GetCount(); ++i) {
-    auto* it = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface(DUI_CTR_LISTITEM));
-    if (it) it->SetIndex(i);
-  }
+  list_items::Reindex(*this, at);
   if (m_iCurSel >= at) ++m_iCurSel;
   return true;
 }
@@ -125,14 +114,8 @@ bool CComboUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 
 bool CComboUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   if (!CContainerUI::RemoveAt(iIndex, bDoNotDestroy)) return false;
-  for (int i = iIndex; i < GetCount(); ++i) {
-    auto* it = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface(DUI_CTR_LISTITEM));
-    if (it) it->SetIndex(i);
-  }
-  if (iIndex == m_iCurSel)
-    m_iCurSel = -1;
-  else if (iIndex < m_iCurSel)
-    --m_iCurSel;
+  list_items::Reindex(*this, iIndex);
+  list_items::FollowRemoval(iIndex, m_iCurSel);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "duilib/render_engine.h"
 #include "duilib/scroll_bar.h"
 #include "font_height.h"
+#include "list_items.h"
 #include "mouse_pass_on.h"
 #include "state_image.h"
 #include "window_bridge.h"
@@ -48,13 +49,6 @@ int CListUI::GetItemIndex(CControlUI* pControl) const {
 }
 
 namespace {
-void Reindex(CContainerUI* body, int from) {
-  for (int i = std::max(0, from); i < body->GetCount(); ++i) {
-    auto* item = static_cast<IListItemUI*>(body->GetItemAt(i)->GetInterface(DUI_CTR_LISTITEM));
-    if (item) item->SetIndex(i);
-  }
-}
-
 // Draws one text of a list item into `cell` less the list's text padding, in
 // the list's font and text style (as HTML when the list shows HTML).
 void DrawCellText(HDC hDC, CPaintManagerUI* pm, const TListInfoUI& info, const RECT& cell, const CDuiString& text,
@@ -72,7 +66,7 @@ void DrawCellText(HDC hDC, CPaintManagerUI* pm, const TListInfoUI& info, const R
 bool CListUI::SetItemIndex(CControlUI* pControl, int iIndex) {
   int old = m_pList->GetItemIndex(pControl);
   if (old < 0 || !m_pList->SetItemIndex(pControl, iIndex)) return false;
-  Reindex(m_pList, std::min(old, iIndex));
+  list_items::Reindex(*m_pList, std::min(old, iIndex));
   if (m_iCurSel == old) m_iCurSel = iIndex;
   return true;
 }
@@ -88,7 +82,7 @@ bool CListUI::Add(CControlUI* pControl) {
     return CVerticalLayoutUI::AddAt(m_pHeader, 0);
   }
   if (pControl->GetInterface(DUI_CTR_LISTHEADERITEM)) return m_pHeader->Add(pControl);
-  auto* item = static_cast<IListItemUI*>(pControl->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(pControl);
   if (item) {
     item->SetOwner(this);
     item->SetIndex(GetCount());
@@ -101,10 +95,10 @@ bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
   if (pControl->GetInterface(DUI_CTR_LISTHEADER) || pControl->GetInterface(DUI_CTR_LISTHEADERITEM))
     return Add(pControl);
   if (!m_pList->AddAt(pControl, iIndex)) return false;
-  auto* item = static_cast<IListItemUI*>(pControl->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(pControl);
   if (item) item->SetOwner(this);
   int at = m_pList->GetItemIndex(pControl);
-  Reindex(m_pList, at);
+  list_items::Reindex(*m_pList, at);
   if (m_iCurSel >= at) ++m_iCurSel;
   return true;
 }
@@ -118,11 +112,8 @@ bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 
 bool CListUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   if (!m_pList->RemoveAt(iIndex, bDoNotDestroy)) return false;
-  Reindex(m_pList, iIndex);
-  if (iIndex == m_iCurSel)
-    m_iCurSel = -1;
-  else if (iIndex < m_iCurSel)
-    --m_iCurSel;
+  list_items::Reindex(*m_pList, iIndex);
+  list_items::FollowRemoval(iIndex, m_iCurSel);
   return true;
 }
 
@@ -135,18 +126,12 @@ void CListUI::RemoveAll() {
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus) {
   if (iIndex == m_iCurSel) return true;
   int old = m_iCurSel;
-  if (m_iCurSel >= 0) {
-    CControlUI* c = GetItemAt(m_iCurSel);
-    if (!c) return false;
-    auto* item = static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM));
-    if (item) item->Select(false);
-    m_iCurSel = -1;
-  }
+  if (!list_items::Unselect(*m_pList, m_iCurSel)) return false;
   if (iIndex < 0 || GetCount() == 0) return false;
   if (iIndex >= GetCount()) iIndex = GetCount() - 1;
   CControlUI* c = GetItemAt(iIndex);
   if (!c || !c->IsVisible() || !c->IsEnabled()) return false;
-  auto* item = static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(c);
   if (!item) return false;
   m_iCurSel = iIndex;
   if (!item->Select(true)) {
@@ -242,7 +227,7 @@ int CListUI::GetExpandedItem() const { return m_iExpandedItem; }
 bool CListUI::ExpandItem(int iIndex, bool bExpand) {
   CControlUI* c = GetItemAt(iIndex);
   if (!c) return false;
-  auto* item = static_cast<IListItemUI*>(c->GetInterface(DUI_CTR_LISTITEM));
+  auto* item = list_items::ItemOf(c);
   if (!item || !item->Expand(bExpand)) return false;
   m_iExpandedItem = bExpand ? iIndex : -1;
   NeedUpdate();
