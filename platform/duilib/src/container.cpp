@@ -83,20 +83,18 @@ int CContainerUI::GetCount() const { return m_items.GetSize(); }
 
 bool CContainerUI::Add(CControlUI* pControl) {
   if (!pControl || !m_itemSet.insert(pControl).second) return false;
-  if (m_pManager)
-    m_pManager->InitControls(pControl, this);
-  else
-    pControl->SetManager(nullptr, this, false);
-  if (IsVisible())
-    NeedUpdate();
-  else
-    pControl->SetInternVisible(false);
+  AdoptItem(pControl);
   return m_items.Add(pControl);
 }
 
 bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!pControl || !m_itemSet.insert(pControl).second) return false;
   if (iIndex < 0 || iIndex > m_items.GetSize()) iIndex = m_items.GetSize();
+  AdoptItem(pControl);
+  return m_items.InsertAt(iIndex, pControl);
+}
+
+void CContainerUI::AdoptItem(CControlUI* pControl) {
   if (m_pManager)
     m_pManager->InitControls(pControl, this);
   else
@@ -105,7 +103,6 @@ bool CContainerUI::AddAt(CControlUI* pControl, int iIndex) {
     NeedUpdate();
   else
     pControl->SetInternVisible(false);
-  return m_items.InsertAt(iIndex, pControl);
 }
 
 bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {

@@ -107,6 +107,10 @@ class CContainerUI : public CControlUI, public IContainerUI {
   CControlUI* ItemAt(int i) const { return static_cast<CControlUI*>(m_items.GetAt(i)); }
   // Takes the child at i out and frees it unless told not to.
   bool RemoveItem(int iIndex, bool bDoNotDestroy);
+  // Readies a child that is being added: it joins this container's manager
+  // (or gets this container as its parent without one) and is hidden while
+  // the container is.
+  void AdoptItem(CControlUI* pControl);
 
   // Places a floating child at its fixed position inside this container.
   virtual void SetFloatPos(int iIndex);
