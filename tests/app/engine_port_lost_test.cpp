@@ -2,22 +2,16 @@
 // UM_TRANSPORT_LOST (wParam 1), later commands are dropped, nothing hangs.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "sim/sim_process.h"
-#include "support/host_root.h"
+#include "sim_engine_test.h"
 
 namespace {
 
 using namespace app_test;
 
-TEST(EnginePortLostTest, APortDroppedMidReplyIsReportedToTheOwner) {
-  testing_support::ScopedHostRoot root;
-  sim::SimProcess simulator;
-  OwnerWindow owner;
-  EngineRun run(owner.hwnd());
-  ASSERT_TRUE(run.engine().ConnectCom(0));
-  run.SendConsole(L"ATE0", 1);
-  ASSERT_TRUE(owner.NextConsoleReply(3s));
+class EnginePortLostTest : public SimEngineTest {};
+
+TEST_F(EnginePortLostTest, APortDroppedMidReplyIsReportedToTheOwner) {
+  ASSERT_NO_FATAL_FAILURE(ConnectWithEchoOff());
 
   ASSERT_EQ(simulator.Order("delay at 2000"), "ok");
   run.SendConsole(L"AT+CGMM?");

@@ -2,22 +2,16 @@
 // reply time-out and the next command goes out and is answered.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "sim/sim_process.h"
-#include "support/host_root.h"
+#include "sim_engine_test.h"
 
 namespace {
 
 using namespace app_test;
 
-TEST(EngineSilentTest, AnUnansweredCommandIsDroppedAfterTheTimeOutAndTheNextOneGoesOn) {
-  testing_support::ScopedHostRoot root;
-  sim::SimProcess simulator;
-  OwnerWindow owner;
-  EngineRun run(owner.hwnd());
-  ASSERT_TRUE(run.engine().ConnectCom(0));
-  run.SendConsole(L"ATE0", 1);
-  ASSERT_TRUE(owner.NextConsoleReply(3s));
+class EngineSilentTest : public SimEngineTest {};
+
+TEST_F(EngineSilentTest, AnUnansweredCommandIsDroppedAfterTheTimeOutAndTheNextOneGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(ConnectWithEchoOff());
 
   // The silent module reads the first command and never answers it.
   ASSERT_EQ(simulator.Order("silent at on"), "ok");

@@ -10,21 +10,13 @@
 
 #include "app/PortDiscovery.h"
 #include "app/TextTools.h"
-#include "engine_fixture.h"
-#include "sim/sim_process.h"
-#include "support/host_root.h"
+#include "sim_engine_test.h"
 
 namespace {
 
 using namespace app_test;
 
-class EngineSimTest : public ::testing::Test {
- protected:
-  testing_support::ScopedHostRoot root;
-  sim::SimProcess simulator;
-  OwnerWindow owner;
-  EngineRun run{owner.hwnd()};
-};
+class EngineSimTest : public SimEngineTest {};
 
 // The reply's final result line ends it.
 bool EndsWithOk(const CStringW& response) { return response.str().ends_with(L"\r\nOK\r\n"); }
@@ -56,9 +48,7 @@ TEST_F(EngineSimTest, ConnectsToTheAtPortAndRoutesEachReplyBackInOrder) {
 
 TEST_F(EngineSimTest, AReplyInChunksIsGatheredWholeEvenWithOkInsideItsValue) {
   ASSERT_EQ(simulator.Order("set firmware KT590_BOOK_ok_ERROR_v2"), "ok");
-  ASSERT_TRUE(run.engine().ConnectCom(0));
-  run.SendConsole(L"ATE0", 1);
-  ASSERT_TRUE(owner.NextConsoleReply(3s));
+  ASSERT_NO_FATAL_FAILURE(ConnectWithEchoOff());
   ASSERT_EQ(simulator.Order("chunks at 4"), "ok");
 
   run.SendConsole(L"AT+CGMR?");
