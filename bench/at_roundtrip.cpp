@@ -61,23 +61,6 @@ bool PortCommand(CSerialPort& port, const char* command) {
   return true;
 }
 
-// The same exchange with plain write and read on the pty.
-bool RawCommand(int fd, const char* command) {
-  const std::size_t size = std::char_traits<char>::length(command);
-  if (::write(fd, command, size) != static_cast<ssize_t>(size)) return false;
-  std::string in;
-  const auto end = Clock::now() + std::chrono::seconds(3);
-  while (in.find(kFinal) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) in.append(buf, static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 bool OpenPort(CSerialPort& port, int com) {
   if (!port.InitPortEX(GetCurrentThreadId(), static_cast<UINT>(com), 115200, 'N', 8, 1, EV_RXCHAR, 1024, 1000, 1000,
@@ -96,16 +79,6 @@ void ClosePort(CSerialPort& port) {
     if (msg.message == UM_SERIAL_RXSTR) ReleaseSerialRx(msg.wParam, msg.lParam);
 }
 
-int OpenRaw(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) return -1;
-  termios t{};
-  ::tcgetattr(fd, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
-
 }  // namespace
 
 int main() {
@@ -120,8 +93,8 @@ int main() {
     const sim::SimPortInfo at = simulator.port("at");
 
     // Echo off once: the module keeps it for the port.
-    const int fd0 = OpenRaw(at.path);
-    ok = fd0 >= 0 && RawCommand(fd0, "ATE0\r");
+    const int fd0 = bench::OpenRawPty(at.path);
+    ok = fd0 >= 0 && bench::PtyCommand(fd0, "ATE0\r");
     if (fd0 >= 0) ::close(fd0);
 
     for (int block = 0; ok && block < kBlocks; ++block) {
@@ -134,11 +107,11 @@ int main() {
           port.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
       }
       ClosePort(serial);
-      const int fd = ok ? OpenRaw(at.path) : -1;
+      const int fd = ok ? bench::OpenRawPty(at.path) : -1;
       ok = ok && fd >= 0;
       for (int i = 0; ok && i < kRoundsPerBlock + (block == 0 ? kWarmUp : 0); ++i) {
         const auto start = Clock::now();
-        ok = RawCommand(fd, kCommand);
+        ok = bench::PtyCommand(fd, kCommand);
         if (block > 0 || i >= kWarmUp)
           raw.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
       }

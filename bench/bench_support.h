@@ -1,12 +1,18 @@
-// What the benchmarks share: a fresh host root for the run and the
-// percentile of a sample of times.
+// What the benchmarks share: a fresh host root for the run, the percentile
+// of a sample of times, and AT commands written and read straight on a pty.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win32/host.h"
@@ -29,6 +35,37 @@ inline long long Percentile(std::vector<long long> v, double p) {
   std::sort(v.begin(), v.end());
   const std::size_t i = std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
   return v[i];
+}
+
+// Opens the pty at `path` for reading and writing, in raw mode; -1 when it
+// cannot be opened.
+inline int OpenRawPty(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return -1;
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+// One command on the pty: writes it, then reads until the final "OK" line;
+// false when the write fails or no "OK" came within 3 s.
+inline bool PtyCommand(int fd, std::string_view command) {
+  if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
+  std::string in;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (in.find("\r\nOK\r\n") == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) in.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace bench
