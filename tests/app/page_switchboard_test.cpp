@@ -99,11 +99,7 @@ TEST(PageSwitchboard, LeaveComesBeforeEnterForClicksTabsAndKeys) {
 
   // The close sequence ended the dialog once every worker had stopped.
   EXPECT_TRUE(wb.frame().StopFlags().AllWorkersStopped());
-  for (int i = 0; i < ComThread_Process::kWorkerCount; ++i) {
-    const HANDLE h = ComThread_Process::GetInstance()->WorkerThreadHandle(static_cast<ComThread_Process::Worker>(i));
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "worker T" << i + 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectEveryWorkerEnded());
   const auto log = LogLines();
   EXPECT_EQ(CountLinesWith(log, "EndALL()"), 1);
   EXPECT_EQ(CountLinesWith(log, "ALL Thread close!"), 1);

@@ -82,11 +82,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
   wb.Run(30s);
 
   EXPECT_TRUE(wb.frame().StopFlags().AllWorkersStopped());
-  for (int i = 0; i < ComThread_Process::kWorkerCount; ++i) {
-    const HANDLE h = ComThread_Process::GetInstance()->WorkerThreadHandle(static_cast<ComThread_Process::Worker>(i));
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "worker T" << i + 1;
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectEveryWorkerEnded());
   const auto log = LogLines();
   EXPECT_EQ(CountLinesWith(log, "ALL Thread close!"), 1);
   EXPECT_EQ(CountLinesWith(log, "Not ALL Thread close"), 0);

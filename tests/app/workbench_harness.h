@@ -27,6 +27,7 @@
 #include "win32/display.h"
 #include "win32/host.h"
 #include "win32/input.h"
+#include "win32/sync.h"
 #include "win32/window.h"
 
 #define WORKBENCH_WIDEN2(x) L##x
@@ -221,6 +222,16 @@ inline int CountLinesWith(const std::vector<std::string>& lines, const std::stri
   for (const auto& l : lines)
     if (l.find(text) != std::string::npos) ++n;
   return n;
+}
+
+// Every worker thread of the process's engine has ended (within 2 s each);
+// call it through ASSERT_NO_FATAL_FAILURE.
+inline void ExpectEveryWorkerEnded() {
+  for (int i = 0; i < ComThread_Process::kWorkerCount; ++i) {
+    const HANDLE h = ComThread_Process::GetInstance()->WorkerThreadHandle(static_cast<ComThread_Process::Worker>(i));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 2000), WAIT_OBJECT_0) << "worker T" << i + 1;
+  }
 }
 
 }  // namespace workbench_test
