@@ -1,5 +1,7 @@
 #include "controls/QV_Bar.h"
 
+#include "RowStyle.h"
+
 using namespace DuiLib;
 
 QV_Bar::QV_Bar()
@@ -28,12 +30,9 @@ LPVOID QV_Bar::GetInterface(LPCTSTR pstrName) {
 }
 
 void QV_Bar::DoInit() {
-  m_pFrame->SetAttribute(L"bkcolor", L"#FF333333");
-  m_pFrame->SetAttribute(L"bordersize", L"1");
-  m_pFrame->SetAttribute(L"bordercolor", L"#FFAAAAAA");
+  row_style::Frame(m_pFrame);
   for (int i = 0; i < 3; ++i) {
-    m_pCells[i]->SetAttribute(L"bordersize", L"0,0,2,0");
-    m_pCells[i]->SetAttribute(L"bordercolor", L"#FFFFFFFF");
+    row_style::Cell(m_pCells[i]);
     m_pCells[i]->SetAttribute(L"inset", i < 2 ? L"5,0,5,0" : L"5,0,5,8");
   }
   m_pValue->SetAttribute(L"style", L"QV_RichEdit");

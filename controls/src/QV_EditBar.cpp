@@ -1,5 +1,7 @@
 #include "controls/QV_EditBar.h"
 
+#include "RowStyle.h"
+
 using namespace DuiLib;
 
 QV_EditBar::QV_EditBar()
@@ -33,12 +35,9 @@ LPVOID QV_EditBar::GetInterface(LPCTSTR pstrName) {
 }
 
 void QV_EditBar::DoInit() {
-  m_pFrame->SetAttribute(L"bkcolor", L"#FF333333");
-  m_pFrame->SetAttribute(L"bordersize", L"1");
-  m_pFrame->SetAttribute(L"bordercolor", L"#FFAAAAAA");
+  row_style::Frame(m_pFrame);
   for (int i = 0; i < 3; ++i) {
-    m_pCells[i]->SetAttribute(L"bordersize", L"0,0,2,0");
-    m_pCells[i]->SetAttribute(L"bordercolor", L"#FFFFFFFF");
+    row_style::Cell(m_pCells[i]);
     m_pCells[i]->SetAttribute(L"inset", L"5,10,7,10");
   }
   m_pCells[3]->SetAttribute(L"inset", L"15,10,17,10");

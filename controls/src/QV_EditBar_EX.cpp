@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "RowStyle.h"
 #include "controls/ExtSarFirmware.h"
 
 using namespace DuiLib;
@@ -96,8 +97,7 @@ void QV_EditBar_EX::DoInit() {
   for (int c : {kS0, kS1, kS2, kS3, kSet, kReset}) m_pCells[c]->SetAttribute(L"inset", L"13,7,15,7");
   for (int c = 0; c < kCellCount; ++c) {
     if (c == kReset) continue;
-    m_pCells[c]->SetAttribute(L"bordersize", L"0,0,2,0");
-    m_pCells[c]->SetAttribute(L"bordercolor", L"#FFFFFFFF");
+    row_style::Cell(m_pCells[c]);
   }
   for (int v = 0; v < 4; ++v)
     for (int line = 0; line < 2; ++line) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "RowStyle.h"
+
 using namespace DuiLib;
 
 QV_SelectBar::QV_SelectBar()
@@ -39,9 +41,7 @@ void QV_SelectBar::DoInit() {
   }
   SetMaxHeight(70);
   m_pFrame->SetAttribute(L"inset", L"2,2,8,2");
-  m_pFrame->SetAttribute(L"bkcolor", L"#FF333333");
-  m_pFrame->SetAttribute(L"bordersize", L"1");
-  m_pFrame->SetAttribute(L"bordercolor", L"#FFAAAAAA");
+  row_style::Frame(m_pFrame);
   m_pTitleCell->SetAttribute(L"width", L"80");
   m_pTitleCell->SetAttribute(L"bkcolor", L"#FF333333");
   m_pTitleCell->SetAttribute(L"bordersize", L"0,0,0,0");
