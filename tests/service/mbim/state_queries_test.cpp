@@ -17,6 +17,7 @@
 #include "mbn/bstr.h"
 #include "service/MbnExports.h"
 #include "hook_recorder.h"
+#include "platform/mbn/recording_sink.h"
 #include "service_fixture.h"
 #include "win32/ini.h"
 #include "win32/text.h"
@@ -41,6 +42,8 @@ class StateQueries : public ServiceFixture {
     g_calls.Take();
   }
   void TearDown() override {
+    for (auto& [point, cookie] : follower_advice_) point->Unadvise(cookie);
+    follower_advice_.clear();
     // The sink's callbacks end with the client, before the hooks go.
     ServiceFixture::TearDown();
     WaitMbimInterfaceThreads();
@@ -60,48 +63,78 @@ class StateQueries : public ServiceFixture {
     return out;
   }
   void Order(const std::string& order) { ASSERT_EQ(simulator->Order(order), "ok") << order; }
-  // An order, then the wait until its indication has reached the client.
-  void Set(const std::string& order, const std::function<bool()>& arrived) {
-    Order(order);
+  // An order, then the wait until its indication has reached the client and
+  // the service's sink has handled it: the layer calls the sinks of a point
+  // one after another in the order they were advised, so the follower's
+  // event means the service's sink call for it has returned. (The state the
+  // getters read is taken before any sink is called, so it alone says
+  // nothing about the sink.)
+  void Set(const std::string& order, const char* event, const std::function<bool()>& arrived) {
+    OrderPastTheServiceSink(order, event);
     ASSERT_TRUE(service_test::Eventually(arrived)) << order;
-    Settle();
   }
-  // The sink's own lines and calls for an indication are set aside: the
-  // test looks at what the query writes.
-  void Settle() {
-    int quiet = 0;
-    while (quiet < 3) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      const bool idle = Recorded().empty() & g_calls.Take().empty();
-      quiet = idle ? quiet + 1 : 0;
-    }
+  // An order, then the wait until the service's sink has handled the event
+  // it raises. The sink's own lines and calls are set aside: the test looks
+  // at what the query writes (the lines are given in `sinkLines`).
+  void OrderPastTheServiceSink(const std::string& order, const char* event, std::string* sinkLines = nullptr) {
+    follower_.Clear();
+    Order(order);
+    ASSERT_EQ(follower_.WaitFor(event, 0, std::chrono::seconds(10)).name, event) << order;
+    const std::string lines = Recorded();
+    if (sinkLines) *sinkLines = lines;
+    g_calls.Take();
+  }
+  // A sink advised after the service's own on the points the tests drive.
+  void FollowTheServiceSink() {
+    HRESULT hr = S_OK;
+    const auto follow = [&](IUnknown* owner, const IID& iid) {
+      ComPtr<IConnectionPointContainer> container;
+      hr = owner->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(container.Put()));
+      ASSERT_EQ(hr, S_OK);
+      ComPtr<IConnectionPoint> point;
+      ASSERT_EQ(container->FindConnectionPoint(iid, point.Put()), S_OK);
+      void* sink = nullptr;
+      ASSERT_EQ(follower_.QueryInterface(iid, &sink), S_OK);
+      DWORD cookie = 0;
+      ASSERT_EQ(point->Advise(static_cast<IUnknown*>(sink), &cookie), S_OK);
+      static_cast<IUnknown*>(sink)->Release();
+      follower_advice_.emplace_back(point, cookie);
+    };
+    const ComPtr<IMbnInterfaceManager> manager = g_InterfaceMgr.Get();
+    const ComPtr<IMbnConnectionManager> connections = g_MbnConnectionMgr.Get();
+    ASSERT_TRUE(manager && connections);
+    follow(manager.get(), IID_IMbnInterfaceEvents);
+    follow(manager.get(), IID_IMbnRegistrationEvents);
+    follow(manager.get(), IID_IMbnRadioEvents);
+    follow(manager.get(), IID_IMbnInterfaceManagerEvents);
+    follow(connections.get(), IID_IMbnConnectionEvents);
   }
   void SetReady(int v) {
-    Set("mbim ready " + std::to_string(v), [v] {
+    Set("mbim ready " + std::to_string(v), "ReadyStateChange", [v] {
       MBN_READY_STATE s{};
       return GetReadyState(CurrentInterfaceId().c_str(), &s) == S_OK && s == v;
     });
   }
   void SetRegister(int v) {
-    Set("mbim register " + std::to_string(v), [v] {
+    Set("mbim register " + std::to_string(v), "RegisterStateChange", [v] {
       MBN_REGISTER_STATE s{};
       return GetRegisterState(CurrentInterfaceId().c_str(), &s) == S_OK && s == v;
     });
   }
   void SetConnect(int v) {
-    Set("mbim connect " + std::to_string(v), [v] {
+    Set("mbim connect " + std::to_string(v), "ConnectStateChange", [v] {
       MBN_ACTIVATION_STATE s{};
       return GetConnectionState(CurrentInterfaceId().c_str(), &s) == S_OK && s == v;
     });
   }
   void SetRadio(int sw, int hw) {
-    Set("mbim radio " + std::to_string(sw) + " " + std::to_string(hw), [sw, hw] {
+    Set("mbim radio " + std::to_string(sw) + " " + std::to_string(hw), "RadioStateChange", [sw, hw] {
       MBN_RADIO a{}, b{};
       return GetRadioState(CurrentInterfaceId().c_str(), &a, &b) == S_OK && a == sw && b == hw;
     });
   }
   void SetSubscriber(const std::string& id) {
-    Set("mbim subscriber " + id, [&id] {
+    Set("mbim subscriber " + id, "ReadyStateChange", [&id] {
       const ComPtr<IMbnInterface> mbn = g_MbnInterface.Get();
       IMbnSubscriberInformation* info = nullptr;
       if (!mbn || mbn->GetSubscriberInformation(&info) != S_OK || !info) return false;
@@ -116,13 +149,24 @@ class StateQueries : public ServiceFixture {
   void StartConnected() {
     StartSimulator();
     Connect();
+    FollowTheServiceSink();
+    // A first read opens the interface's function.
     MBN_READY_STATE ready{};
     GetReadyState(CurrentInterfaceId().c_str(), &ready);
-    Settle();
+    // The module's indications come one after another: once the sink has
+    // handled a radio state that changes nothing, it has handled every
+    // indication of the connect too, and the interface threads the connect
+    // started have run.
+    SetRadio(1, 1);
+    WaitMbimInterfaceThreads();
+    Recorded();
+    g_calls.Take();
   }
 
  private:
   std::size_t seen_ = 0;
+  mbn_test::RecordingSink follower_;
+  std::vector<std::pair<ComPtr<IConnectionPoint>, DWORD>> follower_advice_;
 };
 
 TEST_F(StateQueries, WithoutAnInterfaceEachQueryLogsOneLineAndDoesNothingElse) {
@@ -259,14 +303,13 @@ TEST_F(StateQueries, RadioAndConnectionLinesWithTheirStops) {
   QueryConnectionState(false);
   Recorded();
   g_calls.Take();
-  Order("mbim close");
-  // The sink hears the interface go first.
+  // The sink hears the interface go first, and starts the removal thread,
+  // whose scenario stops come before the query's.
   std::string removal;
-  EXPECT_TRUE(service_test::Eventually([&] {
-    removal += Recorded();
-    return removal.find("   ***** MBIM Interface -> Removal\n") != std::string::npos;
-  }));
-  Settle();
+  OrderPastTheServiceSink("mbim close", "InterfaceRemoval", &removal);
+  EXPECT_NE(removal.find("   ***** MBIM Interface -> Removal\n"), std::string::npos) << removal;
+  WaitMbimInterfaceThreads();
+  g_calls.Take();
   QueryConnectionState(true);
   EXPECT_EQ(g_activeState.load(), 0);
   const std::string failed = Recorded();
