@@ -253,7 +253,7 @@ std::string SimProcess::Order(std::string_view order, std::chrono::milliseconds 
     std::vector<std::string> expected;
     // Only the ports with a pty announce themselves; other rows come back silently.
     if (verb == "restore" && words.size() > 1 && before.count(Upper(words[1]))) expected.push_back(Upper(words[1]));
-    if (verb == "reboot")
+    if (verb == "reboot" && (words.size() == 1 || words[1] == "release"))
       for (const auto& [name, g] : before) expected.push_back(name);
     const auto left = std::max<Clock::duration>(deadline - Clock::now(), std::chrono::milliseconds(500));
     const bool seen = WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(left), [&] {

@@ -65,7 +65,11 @@ void RegisterOrders(OrderTable& table, Simulator& s) {
     reply(Verdict(SetStateValue(s.state(), key, value)));
   });
   table.Register("reboot", [&s](const OrderArgs& a, const OrderReply& reply) {
-    if (!a.words.empty()) return reply("error usage: reboot");
+    // "reboot hold" leaves the module away until "reboot release".
+    if (a.words.size() == 1 && a.words[0] == "hold") return reply(Verdict(s.TakeDownForReboot()));
+    if (a.words.size() == 1 && a.words[0] == "release")
+      return s.FinishReboot([reply](const std::string& error) { reply(Verdict(error)); });
+    if (!a.words.empty()) return reply("error usage: reboot [hold|release]");
     s.Reboot([reply](const std::string& error) { reply(Verdict(error)); });
   });
   table.Register("log", [&s](const OrderArgs& a, const OrderReply& reply) {

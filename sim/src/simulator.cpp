@@ -204,24 +204,39 @@ std::string Simulator::SetRowDriver(std::string_view key, const std::string& ver
 }
 
 void Simulator::Reboot(std::function<void(const std::string& error)> done) {
-  if (rebooting_) return done("reboot in progress");
+  if (std::string why = TakeDownForReboot(); !why.empty()) return done(why);
+  heldDown_ = false;
+  loop_.After(kRebootDowntime, [this, done = std::move(done)] { PowerUp(done); });
+}
+
+std::string Simulator::TakeDownForReboot() {
+  if (rebooting_) return "reboot in progress";
   rebooting_ = true;
+  heldDown_ = true;
   for (auto& p : ports_) TakeDown(p);
   TakeDownMeta();
   table_.Remove(kFlashRow);
   mbim_.LeaveBus();
-  loop_.After(kRebootDowntime, [this, done = std::move(done)] {
-    rebooting_ = false;
-    state_.gnssPower = false;  // the receiver starts powered off
-    std::string error;
-    // The PCIe function rejoins the bus first, then the ports enumerate.
-    if (std::string why = mbim_.BringUp(); !why.empty()) error = why;
-    for (auto& p : ports_) {
-      if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
-    }
-    if (std::string why = BringUpMeta(); !why.empty() && error.empty()) error = why;
-    done(error);
-  });
+  return {};
+}
+
+void Simulator::FinishReboot(std::function<void(const std::string& error)> done) {
+  if (!heldDown_) return done("the module is not held down");
+  heldDown_ = false;
+  PowerUp(done);
+}
+
+void Simulator::PowerUp(const std::function<void(const std::string& error)>& done) {
+  rebooting_ = false;
+  state_.gnssPower = false;  // the receiver starts powered off
+  std::string error;
+  // The PCIe function rejoins the bus first, then the ports enumerate.
+  if (std::string why = mbim_.BringUp(); !why.empty()) error = why;
+  for (auto& p : ports_) {
+    if (std::string why = BringUp(p); !why.empty() && error.empty()) error = why;
+  }
+  if (std::string why = BringUpMeta(); !why.empty() && error.empty()) error = why;
+  done(error);
 }
 
 void Simulator::Quit() {

@@ -138,7 +138,8 @@ TEST_F(FaultOrdersTest, RefusesBadOrdersAndKeepsWorking) {
       {"set nokey 1", "error unknown key nokey"},
       {"set iot_service one", "error expected a number from -1000000 to 1000000"},
       {"set imei", "error usage: set <key> <value>"},
-      {"reboot now", "error usage: reboot"},
+      {"reboot now", "error usage: reboot [hold|release]"},
+      {"reboot release", "error the module is not held down"},
   };
   for (const auto& c : cases) EXPECT_EQ(simulator.Order(c.order), c.reply) << c.order;
   EXPECT_EQ(simulator.Order("DELAY AT 0"), "ok") << "verbs and ports ignore case";

@@ -6,6 +6,8 @@
 //   restore <port>         a new pty for the port, row back, "port ..." printed
 //   set <key> <value>      change a module-state value
 //   reboot                 drop every port, wait, power up afresh, restore
+//   reboot hold            drop every port and stay away, until
+//   reboot release         power up afresh and restore
 //   quit                   stop the simulator
 #pragma once
 

@@ -68,6 +68,12 @@ class Simulator {
   // adapter and the ports of its USB profile back; `done` runs then with an
   // empty text, or at once with the reason it cannot.
   void Reboot(std::function<void(const std::string& error)> done);
+  // The same reboot in two steps, for a test that must see the module away
+  // before it comes back: TakeDownForReboot leaves everything down (an
+  // empty text, or why it cannot), and FinishReboot powers up as Reboot does
+  // after its downtime.
+  std::string TakeDownForReboot();
+  void FinishReboot(std::function<void(const std::string& error)> done);
   ModuleState& state() { return state_; }
   MetaPort& meta() { return meta_; }
   void Quit();
@@ -87,6 +93,8 @@ class Simulator {
   std::string BringUpMeta();
   void TakeDownMeta();
   void TakeDown(Port& p);
+  // Brings the module back after a reboot's downtime and runs `done`.
+  void PowerUp(const std::function<void(const std::string& error)>& done);
   void ScheduleNmea();
   void EmitNmea();
   static void Print(const std::string& line);
@@ -108,6 +116,7 @@ class Simulator {
   std::time_t nmeaBaseUtc_ = 0;
   long long nmeaEpoch_ = 0;
   bool rebooting_ = false;
+  bool heldDown_ = false;  // down by TakeDownForReboot, until FinishReboot
   int exitCode_ = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <future>
 
 #include "service_install.h"
 #include "sim/sim_process.h"
@@ -69,9 +68,14 @@ TEST_F(DeviceMonitorEndToEnd, PortStatusFollowsTheDebugPortsThatTheProgramSwitch
 TEST_F(DeviceMonitorEndToEnd, AfterARebootThePortsAndTheModemVersionAreBack) {
   ASSERT_TRUE(PortStatusBecomes(L"128")) << Logs();
   ASSERT_TRUE(Eventually([] { return Config(L"Systeminfo", L"MODEMVERSION") == L"KT590.E2E.0815"; })) << Logs();
-  auto reboot = std::async(std::launch::async, [&] { return module_->Order("reboot", 20s); });
-  EXPECT_TRUE(PortStatusBecomes(L"0")) << "while the module is away";
-  ASSERT_EQ(reboot.get(), "ok");
+  // The module stays away until the service has seen it go: the service
+  // may need longer than a reboot's downtime to handle every removal, and
+  // a removal it handles once the module is back is another interface's.
+  ASSERT_EQ(module_->Order("reboot hold"), "ok");
+  EXPECT_TRUE(PortStatusBecomes(L"0")) << "while the module is away\n" << Logs();
+  EXPECT_TRUE(Eventually([&] { return Logs().find("Thread: HandleMbimRemovalThread -> Started") != std::string::npos; }))
+      << Logs();
+  ASSERT_EQ(module_->Order("reboot release", 20s), "ok");
   EXPECT_TRUE(PortStatusBecomes(L"128")) << Logs();
   // Connected again: the arrival thread's initial state publishes the version.
   EXPECT_TRUE(Eventually([&] {
