@@ -10,12 +10,10 @@
 //   mbim_at_tunnel p50_us=N pty_p50_us=N ratio=R
 // the last line for the device opened directly.
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "service/InstallDir.h"
 #include "service/MbnClient.h"
 #include "service/ServiceLog.h"
@@ -57,23 +56,6 @@ long long Since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
 }
 
-// One command on the pty: write, then read until the final "OK" line.
-bool PtyCommand(int fd, const std::string& command) {
-  if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
-  std::string in;
-  const auto end = Clock::now() + std::chrono::seconds(3);
-  while (in.find("\r\nOK\r\n") == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) in.append(buf, static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 bool TunnelCommand() {
   static BYTE payload[1024] = {'A', 'T', '\r'};
   BYTE answer[4096];
@@ -99,15 +81,9 @@ int Measure(const char* atPath) {
   ::close(null);
 
   bool ok = InitRegisterMBIMInterface() == S_OK && ConnectMBIMInterfaceOnce() == 1;
-  const int fd = ::open(atPath, O_RDWR | O_NOCTTY);
-  if (fd >= 0) {
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
-  }
-  ok = ok && fd >= 0 && PtyCommand(fd, "ATE0\r");
-  for (int i = 0; ok && i < kWarmUp; ++i) ok = TunnelCommand() && PtyCommand(fd, "AT\r");
+  const int fd = bench::OpenRawPty(atPath);
+  ok = ok && fd >= 0 && bench::PtyCommand(fd, "ATE0\r");
+  for (int i = 0; ok && i < kWarmUp; ++i) ok = TunnelCommand() && bench::PtyCommand(fd, "AT\r");
   std::vector<long long> tunnel, pty;
   for (int block = 0; ok && block < kBlocks; ++block) {
     for (int i = 0; ok && i < kRoundsPerBlock; ++i) {
@@ -117,7 +93,7 @@ int Measure(const char* atPath) {
     }
     for (int i = 0; ok && i < kRoundsPerBlock; ++i) {
       const auto start = Clock::now();
-      ok = PtyCommand(fd, "AT\r");
+      ok = bench::PtyCommand(fd, "AT\r");
       pty.push_back(Since(start));
     }
   }
