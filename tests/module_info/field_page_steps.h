@@ -9,6 +9,7 @@
 
 #include "app/workbench_harness.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 
 namespace field_page_steps {
 
@@ -20,15 +21,7 @@ class CommandLog {
  public:
   explicit CommandLog(sim::SimProcess& sim) : sim_(sim) {}
   std::vector<std::string> New() {
-    const std::string reply = sim_.Order("log at");
-    std::vector<std::string> commands;
-    if (reply.rfind("ok", 0) != 0) return commands;
-    std::size_t at = reply.find('\t');
-    while (at != std::string::npos) {
-      const std::size_t next = reply.find('\t', at + 1);
-      commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-      at = next;
-    }
+    const std::vector<std::string> commands = testing_support::SimLog(sim_);
     const std::size_t from = std::min(seen_, commands.size());
     seen_ = commands.size();
     return std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(from), commands.end());

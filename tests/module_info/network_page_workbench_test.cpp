@@ -12,6 +12,7 @@
 #include "app/ProcessRunner.h"
 #include "module_info/moduleInfoRAT.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -19,19 +20,6 @@ namespace {
 using namespace workbench_test;
 
 COrvessaApp theApp;
-
-std::vector<std::string> SimCommands(sim::SimProcess& sim) {
-  const std::string reply = sim.Order("log at");
-  std::vector<std::string> commands;
-  if (reply.rfind("ok", 0) != 0) return commands;
-  std::size_t at = reply.find('\t');
-  while (at != std::string::npos) {
-    const std::size_t next = reply.find('\t', at + 1);
-    commands.push_back(reply.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-    at = next;
-  }
-  return commands;
-}
 
 int CountCommands(const std::vector<std::string>& commands, const std::string& prefix) {
   int n = 0;
@@ -175,10 +163,10 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   wb.Then("the antenna batch went out", [&] {
-    return CountCommands(SimCommands(run.sim), "at+gtantmipicfg=") == 32 && moduleInfoRAT::GetInstance()->TunerStoredCount() == 32 * 4 * 34;
+    return CountCommands(testing_support::SimLog(run.sim), "at+gtantmipicfg=") == 32 && moduleInfoRAT::GetInstance()->TunerStoredCount() == 32 * 4 * 34;
   }, 10s);
   wb.Do("the order of the commands", [&] {
-    const auto commands = SimCommands(run.sim);
+    const auto commands = testing_support::SimLog(run.sim);
     const auto it = std::find(commands.begin(), commands.end(), "at+cops?");
     ASSERT_NE(it, commands.end());
     firstQuery = static_cast<std::size_t>(it - commands.begin());
@@ -198,18 +186,18 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
   });
   // The registration poll runs every 3 s while the page is shown.
   wb.Then("the registration poll", [&] {
-    const auto commands = SimCommands(run.sim);
+    const auto commands = testing_support::SimLog(run.sim);
     return CountCommands(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(firstQuery),
                                                   commands.end()),
                          "at+cscon?") >= 2;
   }, 5s);
   std::size_t leftAt = 0;
   GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
-  wb.Do("left", [&] { leftAt = SimCommands(run.sim).size(); });
+  wb.Do("left", [&] { leftAt = testing_support::SimLog(run.sim).size(); });
   wb.Then("4 s away", [&, since = std::make_shared<Clock::time_point>()] {
     if (*since == Clock::time_point{}) *since = Clock::now();
     if (Clock::now() - *since < 4s) return false;
-    const auto commands = SimCommands(run.sim);
+    const auto commands = testing_support::SimLog(run.sim);
     EXPECT_EQ(CountCommands(std::vector<std::string>(commands.begin() + static_cast<std::ptrdiff_t>(leftAt),
                                                      commands.end()),
                             "at+cscon?"),
@@ -218,7 +206,7 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
   }, 6s);
   GoTo(wb, "back on the network page", L"opt_ModuleInfo_RAT", 102);
   wb.Then("re-entry sends the antenna batch again", [&] {
-    return CountCommands(SimCommands(run.sim), "at+gtantmipicfg=") == 64;
+    return CountCommands(testing_support::SimLog(run.sim), "at+gtantmipicfg=") == 64;
   }, 10s);
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
