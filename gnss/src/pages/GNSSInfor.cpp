@@ -14,6 +14,7 @@
 #include "controls/QV_Signal_Intensity_Bar.h"
 #include "duilib/UIlib.h"
 #include "gnss/GnssRequests.h"
+#include "gnss/SatelliteSystemName.h"
 #include "win32/message_box.h"
 #include "win32/shell_execute.h"
 #include "win32/window.h"
@@ -44,18 +45,6 @@ bool IsClick(const DuiLib::TNotifyUI& msg, const wchar_t* name) {
 template <class T>
 T* As(DuiLib::CControlUI* c, const wchar_t* kind) {
   return c ? static_cast<T*>(c->GetInterface(kind)) : nullptr;
-}
-
-const wchar_t* SystemName(int system) {
-  switch (system) {
-    case NmeaSatelliteEntry::kGps: return L"GPS";
-    case NmeaSatelliteEntry::kGlonass: return L"GLN";
-    case NmeaSatelliteEntry::kBeidou: return L"BDS";
-    case NmeaSatelliteEntry::kGalileo: return L"GAL";
-    case NmeaSatelliteEntry::kQzss: return L"QZS";
-    case NmeaSatelliteEntry::kNavic: return L"NAV";
-    default: return L"NA";
-  }
 }
 
 std::vector<std::wstring> SplitItem(const CStringW& item) {
@@ -297,7 +286,7 @@ void GNSSInfor::BuildSatelliteItems(const NmeaFixRecord& fix, CStringArray& view
   for (const NmeaSatelliteEntry& e : fix.satellites) {
     if (e.inView != 1) continue;
     view.Add(Format(L"%d,%d,%d,%d", e.prn, e.elevation, e.azimuth, e.snr));
-    signal.Add(Format(L"%ls,%d,%d", SystemName(e.system), e.prn, e.snr));
+    signal.Add(Format(L"%ls,%d,%d", SatelliteSystemName(e.system), e.prn, e.snr));
   }
 }
 

@@ -5,22 +5,11 @@
 
 #include "app/ComThread_Process.h"
 #include "duilib/UIlib.h"
+#include "gnss/SatelliteSystemName.h"
 
 namespace {
 
 constexpr const wchar_t* kList = L"2_2_statellite_Info_list";
-
-const wchar_t* SystemName(int system) {
-  switch (system) {
-    case NmeaSatelliteEntry::kGps: return L"GPS";
-    case NmeaSatelliteEntry::kGlonass: return L"GLN";
-    case NmeaSatelliteEntry::kBeidou: return L"BDS";
-    case NmeaSatelliteEntry::kGalileo: return L"GAL";
-    case NmeaSatelliteEntry::kQzss: return L"QZS";
-    case NmeaSatelliteEntry::kNavic: return L"NAV";
-    default: return L"NA";
-  }
-}
 
 CStringW Number(int n) {
   wchar_t text[16];
@@ -47,7 +36,7 @@ void GNSSMap::FillEntries(const NmeaFixRecord& fix, GNSSMapSatelliteEntry (&entr
     if (e.inView != 1 || next >= GNSSMapPayload::kEntries) continue;
     GNSSMapSatelliteEntry& entry = entries[next];
     entry.number = next;
-    entry.texts[0] = CStringW(SystemName(e.system)) + L" " + Number(e.prn);
+    entry.texts[0] = CStringW(SatelliteSystemName(e.system)) + L" " + Number(e.prn);
     entry.texts[1] = Number(e.elevation);
     entry.texts[2] = Number(e.azimuth);
     entry.texts[3] = Number(e.snr);
