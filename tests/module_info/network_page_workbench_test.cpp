@@ -85,12 +85,7 @@ void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pag
 // A run against a fresh simulator, connected and on the network page.
 struct NetworkRun {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess sim{[this] {
-    sim::SimProcess::Options options;
-    options.hostRoot = root.path();
-    options.args = {"--no-at-service"};  // a module reached over its AT port
-    return options;
-  }()};
+  sim::SimProcess sim{testing_support::AtPortModule(root.path())};
   std::filesystem::path programFolder = MakeProgramFolder(root.path());
   Workbench wb;
 

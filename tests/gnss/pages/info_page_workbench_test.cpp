@@ -12,6 +12,7 @@
 #include "../../app/workbench_harness.h"
 #include "controls/QV_List.h"
 #include "sim/sim_process.h"
+#include "support/sim_module.h"
 
 namespace {
 
@@ -71,12 +72,7 @@ void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pag
 
 struct GnssRun {
   testing_support::ScopedHostRoot root;
-  sim::SimProcess sim{[this] {
-    sim::SimProcess::Options options;
-    options.hostRoot = root.path();
-    options.args = {"--no-at-service"};
-    return options;
-  }()};
+  sim::SimProcess sim{testing_support::AtPortModule(root.path())};
   std::filesystem::path programFolder = MakeProgramFolder(root.path());
   Workbench wb;
 };

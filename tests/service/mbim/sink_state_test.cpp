@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hook_recorder.h"
+#include "recorder_lines.h"
 #include "service/EventRecorder.h"
 #include "service/ConfigFile.h"
 #include "service/MbimInterfaceHandlers.h"
@@ -29,7 +30,6 @@ using service_test::g_calls;
 using service_test::InstallRecorder;
 using service_test::ServiceFixture;
 
-const std::regex kPrefix(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t)");
 
 class SinkState : public ServiceFixture {
  protected:
@@ -49,15 +49,7 @@ class SinkState : public ServiceFixture {
     g_dwPowerState = 0;
     g_settings.isServiceLogging = 0;
   }
-  std::string Recorded() {
-    const std::string text =
-        service_test::ReadFile((root.path() / "C" / "Telephonylogs" / "Event_Recorder.txt").string());
-    std::string out;
-    std::istringstream in(text.substr(seen_));
-    for (std::string line; std::getline(in, line);) out += std::regex_replace(line, kPrefix, "") + "\n";
-    seen_ = text.size();
-    return out;
-  }
+  std::string Recorded() { return recorder_.New(root.path()); }
   // The recorder lines and scenario calls an order brings, once both have
   // settled on what is expected (or the bound passes).
   void Expect(const std::string& order, const std::string& lines, const std::string& calls) {
@@ -87,7 +79,7 @@ class SinkState : public ServiceFixture {
   }
 
  private:
-  std::size_t seen_ = 0;
+  service_test::RecorderLines recorder_;
   std::string pending_;
 };
 

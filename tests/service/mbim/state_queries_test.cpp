@@ -17,6 +17,7 @@
 #include "mbn/bstr.h"
 #include "service/MbnExports.h"
 #include "hook_recorder.h"
+#include "recorder_lines.h"
 #include "platform/mbn/recording_sink.h"
 #include "service_fixture.h"
 #include "win32/ini.h"
@@ -28,7 +29,6 @@ using service_test::g_calls;
 using service_test::InstallRecorder;
 using service_test::ServiceFixture;
 
-const std::regex kPrefix(R"(^\d{4}-\d{1,2}-\d{1,2}\t\d\d:\d\d:\d\d\.\d{3}\t)");
 
 class StateQueries : public ServiceFixture {
  protected:
@@ -53,15 +53,7 @@ class StateQueries : public ServiceFixture {
     g_settings.isServiceLogging = 0;
   }
   // The recorder lines written since the last call, without their prefixes.
-  std::string Recorded() {
-    const std::string text =
-        service_test::ReadFile((root.path() / "C" / "Telephonylogs" / "Event_Recorder.txt").string());
-    std::string out;
-    std::istringstream in(text.substr(seen_));
-    for (std::string line; std::getline(in, line);) out += std::regex_replace(line, kPrefix, "") + "\n";
-    seen_ = text.size();
-    return out;
-  }
+  std::string Recorded() { return recorder_.New(root.path()); }
   void Order(const std::string& order) { ASSERT_EQ(simulator->Order(order), "ok") << order; }
   // An order, then the wait until its indication has reached the client and
   // the service's sink has handled it: the layer calls the sinks of a point
@@ -164,7 +156,7 @@ class StateQueries : public ServiceFixture {
   }
 
  private:
-  std::size_t seen_ = 0;
+  service_test::RecorderLines recorder_;
   mbn_test::RecordingSink follower_;
   std::vector<std::pair<ComPtr<IConnectionPoint>, DWORD>> follower_advice_;
 };
