@@ -64,6 +64,44 @@ TEST(NetworkSignal, ValuesAndSummary) {
   EXPECT_EQ(moduleInfoRAT::GetInstance()->RecordText(0), L"Signal Strength:   ss_sinr-(7.0 dBm)   \r\n");
 }
 
+// A field outside its range (including one too large for an int, which the
+// text conversion saturates) is shown as not known and never lights a bar;
+// the other fields keep their values.
+TEST(NetworkSignal, FieldsOutsideTheirRangesAreNotKnown) {
+  const struct {
+    const char* cesq;
+    int slot;  // the value label of the field that is out of range
+  } cases[] = {
+      {"+CESQ: 64,0,45,30,20,51,25,67,60", 29},
+      {"+CESQ: -2147483649,0,45,30,20,51,25,67,60", 29},
+      {"+CESQ: 40,0,97,30,20,51,25,67,60", 30},
+      {"+CESQ: 40,0,45,30,35,51,25,67,60", 31},
+      {"+CESQ: 40,0,45,30,-2147483649,51,25,67,60", 31},
+      {"+CESQ: 40,0,45,30,20,98,25,67,60", 32},
+      {"+CESQ: 40,0,45,30,20,-2147483649,25,67,60", 32},
+      {"+CESQ: 40,0,45,30,20,51,128,67,60", 33},
+      {"+CESQ: 40,0,45,30,20,51,25,99999999999,60", 34},
+      {"+CESQ: 40,0,45,30,20,51,25,67,-2147483649", 35},
+  };
+  const wchar_t* known[] = {L"-71", L"-76", L"-9.5", L"-90", L"-30.5", L"-90", L"7.0"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cesq);
+    SetRatAndPs("+GTACT: 17,6,3", "+CGREG: 0,1");
+    Feed(0, Reply({c.cesq}));
+    for (int slot = 29; slot <= 35; ++slot)
+      EXPECT_EQ(Text(slot), slot == c.slot ? L"NULL" : known[slot - 29]) << slot;
+    EXPECT_NE(Text(0).find(L"(NULL)"), std::wstring::npos);
+    if (c.slot == 32) {
+      EXPECT_EQ(Text(26), L"*G *dbm");
+      EXPECT_EQ(Number(24), 0);
+    }
+    if (c.slot == 34) {
+      EXPECT_EQ(Text(27), L"*G *dbm");
+      EXPECT_EQ(Number(25), 0);
+    }
+  }
+}
+
 TEST(NetworkSignal, WrongFieldCountsChangeNothing) {
   SetRatAndPs("+GTACT: 17,6,3", "+CGREG: 0,1");
   Feed(0, Reply({"+CESQ: 99,99,255,255,20,51,25,67,60"}));
