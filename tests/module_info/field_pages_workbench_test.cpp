@@ -181,7 +181,7 @@ TEST(FieldPagesWorkbench, ARefusedWorkingModeIsNotQueriedAgain) {
   options.args = {"--no-at-service"};  // a module reached over its AT port
   sim::SimProcess sim(options);
   CommandLog commands(sim);
-  if (sim.Order("fail at+cfun=* error") != "ok") GTEST_SKIP() << "this simulator has no fail order";
+  ASSERT_EQ(sim.Order("fail at+cfun=* error"), "ok");
   MakeProgramFolder(root.path());
   Workbench wb;
 
