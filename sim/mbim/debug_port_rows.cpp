@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "sim/device_rows.h"
 #include "sim/row_names.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "sim/row_names.h"
 
 namespace sim {

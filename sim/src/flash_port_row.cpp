@@ -1,7 +1,7 @@
 #include "sim/flash_port_row.h"
 
 #include "mbim/debug_port_rows.h"
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "sim/row_names.h"
 
 namespace sim {

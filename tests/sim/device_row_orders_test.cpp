@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "sim/row_names.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"

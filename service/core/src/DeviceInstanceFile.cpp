@@ -1,6 +1,6 @@
 #include "service/DeviceInstanceFile.h"
 
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
 #include "win32/text.h"

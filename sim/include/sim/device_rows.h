@@ -9,7 +9,7 @@
 namespace sim {
 
 // The USB vendor and product under which the module's AT port appears; the
-// service's port functions have product ids of their own (service/ModuleUsbIds.h).
+// service's port functions have product ids of their own (module_ids/ModuleUsbIds.h).
 inline constexpr const char* kPortVendorId = "VID_5C9A";
 inline constexpr const char* kPortProductId = "PID_0590";
 // The PCIe function: the chip vendor's PCI vendor id and the module's device id.

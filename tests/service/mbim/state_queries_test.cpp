@@ -11,7 +11,7 @@
 #include "service/EventRecorder.h"
 #include "service/MbimInterfaceThreads.h"
 #include "service/MbnStateQueries.h"
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "service/ServiceHooks.h"
 #include "service/ServiceSettings.h"
 #include "mbn/bstr.h"

@@ -9,7 +9,7 @@
 #include "service/DeviceMonitor.h"
 #include "service/ExtensionCommands.h"
 #include "service/MbnClient.h"
-#include "service/ModuleUsbIds.h"
+#include "module_ids/ModuleUsbIds.h"
 #include "service/ServiceParts.h"
 #include "service/ServiceLifeCycle.h"
 #include "service/ServiceLog.h"
