@@ -125,10 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         // An operator name in UTF-8 is a value; high bytes outside valid
         // UTF-8 (stray, overlong, a surrogate, a cut sequence) are noise.
         AssemblyCase{"Utf8NameBesideBinaryNoise", "AT+COPS?\r\n",
-                     "\r\n\x80\xfe\xff\r\n\xc0\xaf\xed\xa0\x80\r\n+COPS: 0,0,\"T\xc3\xa9l\xc3\xa9 \xce\xa9 \xe4\xb8\xad \xf0\x9f\x93\xb6\",7\r\n"
+                     "\r\n\x80\xfe\xff\r\n\xc0\xaf\r\n\xed\xa0\x80\r\n+COPS: 0,0,\"T\xc3\xa9l\xc3\xa9 \xce\xa9 \xe4\xb8\xad \xf0\x9f\x93\xb6\",7\r\n"
                      "\xe4\xb8\r\n\r\nOK\r\n",
                      true, "\r\n+COPS: 0,0,\"T\xc3\xa9l\xc3\xa9 \xce\xa9 \xe4\xb8\xad \xf0\x9f\x93\xb6\",7\r\n\r\nOK\r\n", "",
-                     {{Removal::kNoise, "\x80\xfe\xff"}, {Removal::kNoise, "\xc0\xaf\xed\xa0\x80"}, {Removal::kNoise, "\xe4\xb8"}}},
+                     {{Removal::kNoise, "\x80\xfe\xff"}, {Removal::kNoise, "\xc0\xaf"}, {Removal::kNoise, "\xed\xa0\x80"}, {Removal::kNoise, "\xe4\xb8"}}},
         AssemblyCase{"ABinaryReplyKeepsEveryByte", "AT+X?\r\n", "\r\n+X: \x01\xfe\xff\r\n\r\nOK\r\n", true,
                      "\r\n+X: \x01\xfe\xff\r\n\r\nOK\r\n", "", {}, "", Mode::kReply, true},
         AssemblyCase{"TabIsNoNoise", "AT+X?\r\n", "\r\n+X:\t1\r\nOK\r\n", true, "\r\n+X:\t1\r\nOK\r\n", "", {}},
