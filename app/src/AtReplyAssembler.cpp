@@ -1,7 +1,5 @@
 #include "app/AtReplyAssembler.h"
 
-#include <cstdio>
-
 #include "app/AtCommandName.h"
 #include "app/AtResultLine.h"
 #include "app/UnsolicitedCodes.h"
@@ -10,30 +8,48 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool IsNoise(std::string_view text) {
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\t') || u == 0x7F) return true;
-  }
-  return false;
-}
-
 std::string_view WithoutLineEnds(std::string_view s) {
   while (!s.empty() && IsLineEnd(s.back())) s.remove_suffix(1);
   return s;
+}
+
+// Whether a whole line (one that a line end follows) of `bytes` is a final
+// result line.
+bool HoldsFinalLine(std::string_view bytes) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (!IsLineEnd(bytes[i])) continue;
+    if (i > start && ClassifyResultLine(bytes.substr(start, i - start)) != AtFinalResult::kNone) return true;
+    start = i + 1;
+  }
+  return false;
 }
 
 }  // namespace
 
 CAtReplyAssembler::CAtReplyAssembler(std::string_view command, std::string_view lateCommand)
     : command_(WithoutLineEnds(command)) {
+  if (command_.empty() || WithoutLineEnds(lateCommand).empty()) return;
+  latePending_ = true;
   const std::string_view late = AtCommandName(lateCommand);
   // Only a "+NAME" command's answer can be told by its lines.
   if (late.size() > 1 && late.front() == '+' && !CommandAsksFor(command_, late)) lateName_ = late;
 }
 
+CAtReplyAssembler CAtReplyAssembler::LateAnswer(std::string_view timedOutCommand) {
+  CAtReplyAssembler late(timedOutCommand);
+  late.lateOnly_ = true;
+  return late;
+}
+
 bool CAtReplyAssembler::Take(std::string_view chunk) {
   if (complete_) {
+    // The LF of the final line's CR LF, cut off by a read boundary.
+    if (crAtEnd_ && !chunk.empty() && chunk.front() == '\n') {
+      if (crInReply_) reply_ += '\n';
+      chunk.remove_prefix(1);
+    }
+    crAtEnd_ = false;
     leftover_.append(chunk);
     return true;
   }
@@ -45,23 +61,37 @@ bool CAtReplyAssembler::Take(std::string_view chunk) {
 
 void CAtReplyAssembler::Consume() {
   std::size_t pos = 0;
-  while (!complete_) {
-    std::size_t end = pos;
-    while (end < pending_.size() && !IsLineEnd(pending_[end])) ++end;
-    if (end == pending_.size()) break;  // the line has not ended yet
-    // The line end: CR LF, a lone CR or a lone LF. A CR at the very end of
-    // what came may still get its LF: the line counts as ended all the same.
-    std::size_t after = end + 1;
-    if (pending_[end] == '\r' && after < pending_.size() && pending_[after] == '\n') ++after;
-    AddLine(std::string_view(pending_).substr(pos, end - pos), std::string_view(pending_).substr(end, after - end));
-    pos = after;
+  // A read boundary between the CR and the LF of one line end: the LF goes
+  // where that CR went.
+  if (crAtEnd_ && !pending_.empty() && pending_.front() == '\n') {
+    if (crInReply_) {
+      reply_ += '\n';
+      if (blankTail_ > 0) ++blankTail_;
+    }
+    pos = 1;
+  }
+  crAtEnd_ = false;
+  for (;;) {
+    while (!complete_) {
+      std::size_t end = pos;
+      while (end < pending_.size() && !IsLineEnd(pending_[end])) ++end;
+      if (end == pending_.size()) break;  // the line has not ended yet
+      // The line end: CR LF, a lone CR or a lone LF. A CR at the very end of
+      // what came may still get its LF: the line counts as ended all the same.
+      std::size_t after = end + 1;
+      if (pending_[end] == '\r' && after < pending_.size() && pending_[after] == '\n') ++after;
+      const std::size_t size = reply_.size();
+      AddLine(std::string_view(pending_).substr(pos, end - pos), std::string_view(pending_).substr(end, after - end));
+      crAtEnd_ = after == pending_.size() && after == end + 1 && pending_[end] == '\r';
+      crInReply_ = reply_.size() > size && reply_.back() == '\r';
+      pos = after;
+    }
+    // A timed-out command's answer and this command's own in one chunk: the
+    // first of the two whole replies is the late one.
+    if (!complete_ || !latePending_ || !HoldsFinalLine(std::string_view(pending_).substr(pos))) break;
+    DropReplyAsLate();
   }
   if (complete_) {
-    // An LF that completes the final line's CR LF belongs to the reply.
-    if (pos < pending_.size() && pending_[pos] == '\n' && !reply_.empty() && reply_.back() == '\r') {
-      reply_ += '\n';
-      ++pos;
-    }
     leftover_.append(pending_, pos, std::string::npos);
     pending_.clear();
   } else {
@@ -69,30 +99,58 @@ void CAtReplyAssembler::Consume() {
   }
 }
 
+bool CAtReplyAssembler::IsEcho(std::string_view text) const {
+  return !echoSeen_ && !keptText_ && !command_.empty() && text == command_;
+}
+
+bool CAtReplyAssembler::IsNoise(std::string_view text) const { return !binary_ && !IsCleanLineText(text); }
+
+void CAtReplyAssembler::AddLateLine(std::string_view text) {
+  if (text.empty()) return;
+  removed_.push_back({Removal::kLate, std::string(text)});
+  if (ClassifyResultLine(text) != AtFinalResult::kNone) {
+    inLateAnswer_ = false;
+    complete_ = lateOnly_;
+  }
+}
+
 void CAtReplyAssembler::AddLine(std::string_view text, std::string_view end) {
   if (inLateAnswer_) {
-    if (!text.empty()) removed_.push_back({Removal::kLate, std::string(text)});
-    inLateAnswer_ = text.empty() || ClassifyResultLine(text) == AtFinalResult::kNone;
+    if (IsNoise(text))
+      removed_.push_back({Removal::kNoise, std::string(text)});
+    else
+      AddLateLine(text);
+    return;
+  }
+  if (urcBody_ && !text.empty()) {
+    // The message of an unsolicited code that carries one goes with it.
+    removed_.push_back({Removal::kUnsolicited, std::string(text)});
+    urcBody_ = false;
     return;
   }
   if (text.empty()) {
+    if (lateOnly_) return;
     reply_.append(end);
     blankTail_ = end.size();
     return;
   }
-  const bool first = !sawText_;
-  sawText_ = true;
   Removal why;
   if (IsNoise(text)) {
     why = Removal::kNoise;
-  } else if (first && !command_.empty() && text == command_) {
+  } else if (IsEcho(text)) {
     why = Removal::kEcho;
+    echoSeen_ = true;
   } else if (IsUnsolicitedLine(text, command_)) {
     why = Removal::kUnsolicited;
+    urcBody_ = UnsolicitedLineHasBody(text);
+  } else if (lateOnly_) {
+    AddLateLine(text);
+    return;
   } else if (!keptText_ && !lateName_.empty() && LineHasPrefix(text, lateName_)) {
     why = Removal::kLate;
     inLateAnswer_ = ClassifyResultLine(text) == AtFinalResult::kNone;
     lateName_.clear();
+    latePending_ = false;
   } else {
     reply_.append(text);
     reply_.append(end);
@@ -108,6 +166,21 @@ void CAtReplyAssembler::AddLine(std::string_view text, std::string_view end) {
   blankTail_ = 0;
 }
 
+void CAtReplyAssembler::DropReplyAsLate() {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= reply_.size(); ++i) {
+    if (i < reply_.size() && !IsLineEnd(reply_[i])) continue;
+    if (i > start) removed_.push_back({Removal::kLate, reply_.substr(start, i - start)});
+    start = i + 1;
+  }
+  reply_.clear();
+  keptText_ = false;
+  blankTail_ = 0;
+  complete_ = false;
+  latePending_ = false;
+  lateName_.clear();
+}
+
 void CAtReplyAssembler::FinishPartial() {
   if (complete_ || pending_.empty()) return;
   const std::string partial = std::move(pending_);
@@ -116,11 +189,15 @@ void CAtReplyAssembler::FinishPartial() {
     removed_.push_back({Removal::kNoise, partial});
     return;
   }
-  if (!sawText_ && !command_.empty() && partial == command_) {
+  if (IsEcho(partial)) {
     removed_.push_back({Removal::kEcho, partial});
+    echoSeen_ = true;
     return;
   }
-  sawText_ = true;
+  if (lateOnly_) {
+    AddLateLine(partial);
+    return;
+  }
   reply_ += partial;
   keptText_ = true;
 }
@@ -139,19 +216,4 @@ std::vector<CAtReplyAssembler::RemovedLine> CAtReplyAssembler::TakeRemoved() {
   std::vector<RemovedLine> taken;
   taken.swap(removed_);
   return taken;
-}
-
-std::string PrintableLine(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "<%02X>", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }

@@ -3,13 +3,18 @@
 // port sends between commands (unsolicited lines, bytes after a final result
 // line, a late answer to a command that timed out) is never a reply: it is
 // logged and discarded before the next command goes out.
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "BetweenCommandsInput.h"
 #include "InputGathering.h"
+#include "RemovedLineLog.h"
 #include "WorkerWait.h"
 #include "app/AppLog.h"
 #include "app/AppMessages.h"
 #include "app/AtReplyAssembler.h"
+#include "app/BinaryReplyCommands.h"
 #include "app/ComThread_Process.h"
 #include "app/TextTools.h"
 
@@ -22,34 +27,56 @@ constexpr DWORD kGatherPollWait = 20;
 // Input queued before a command is sent is taken up to this many messages.
 constexpr int kStaleMessagesMax = 64;
 
-void LogRemoved(const std::vector<CAtReplyAssembler::RemovedLine>& removed) {
-  CAppLog* log = CAppLog::GetInstance();
-  for (const auto& line : removed) {
-    switch (line.why) {
-      case CAtReplyAssembler::Removal::kUnsolicited:
-        log->WriteA(3, ("COM URC: " + line.text).c_str());
-        break;
-      case CAtReplyAssembler::Removal::kNoise:
-        log->WriteA(3, ("COM noise line dropped: " + PrintableLine(line.text)).c_str());
-        break;
-      case CAtReplyAssembler::Removal::kLate:
-        log->WriteA(3, ("COM late reply discarded: " + PrintableLine(line.text)).c_str());
-        break;
-      case CAtReplyAssembler::Removal::kEcho:
-        break;  // the command itself, as the module echoed it
-    }
-  }
-}
-
 // One command's reply, gathered until its final result line.
 class ReplyGathering : public InputGathering {
  public:
-  ReplyGathering(std::string_view command, std::string_view lateCommand) : reply(command, lateCommand) {}
+  ReplyGathering(std::string_view command, std::string_view lateCommand) : reply(command, lateCommand) {
+    if (CommandExpectsBinaryReply(command)) reply.AcceptBinary();
+  }
   CAtReplyAssembler reply;
 
  protected:
   bool TakeChunk(std::string_view bytes) override { return reply.Take(bytes); }
   DWORD PassWait() const override { return kGatherPollWait; }
+};
+
+// What must come before the next command goes: the rest of the answer of a
+// command that timed out (up to its final result line) and the end of a line
+// that is still coming in. A port quiet for the guard time ends the wait.
+class SettleGathering : public InputGathering {
+ public:
+  SettleGathering(BetweenCommandsInput& between, std::string_view timedOutCommand, std::string_view unfinished)
+      : between_(between) {
+    if (timedOutCommand.empty()) return;
+    late_.emplace(CAtReplyAssembler::LateAnswer(timedOutCommand));
+    late_->Take(unfinished);
+  }
+  // True while the timed-out command's final result line has not come.
+  bool LateAnswerPending() const { return late_.has_value(); }
+  // Logs what came of the late answer.
+  void LogLateAnswer() {
+    if (!late_) return;
+    late_->Empty();  // an unfinished line is taken out too
+    LogRemovedLines(late_->TakeRemoved());
+  }
+
+ protected:
+  bool TakeChunk(std::string_view bytes) override {
+    if (!late_) {
+      between_.Take(bytes);
+    } else if (late_->Take(bytes)) {
+      LogRemovedLines(late_->TakeRemoved());
+      between_.Take(late_->Leftover());
+      late_.reset();
+    }
+    return !late_ && !between_.HasUnfinishedLine();
+  }
+  DWORD PassWait() const override { return ComThread_Process::kLateAnswerGuard; }
+  bool QuietPass() override { return true; }
+
+ private:
+  BetweenCommandsInput& between_;
+  std::optional<CAtReplyAssembler> late_;
 };
 
 }  // namespace
@@ -78,28 +105,15 @@ bool ComThread_Process::SendItem(const CAtRequestItem& item) {
   return WriteAndWaitPrompt(atPort_, item.m_strCommand, ">") == 1 && SendFile(item.m_strFilePath) == 1;
 }
 
-void ComThread_Process::DiscardBetweenCommands(std::string_view bytes, bool afterTimeOut) {
-  CAtReplyAssembler input{std::string_view()};
-  input.Take(bytes);
-  LogRemoved(input.TakeRemoved());
-  if (input.Empty()) return;
-  std::string text = input.Reply();
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  std::size_t start = 0;
-  while (start < text.size() && (text[start] == '\r' || text[start] == '\n')) ++start;
-  const char* what = afterTimeOut ? "COM late reply discarded: " : "COM input between commands discarded: ";
-  CAppLog::GetInstance()->WriteA(3, (what + PrintableLine(std::string_view(text).substr(start))).c_str());
-}
-
 // Takes what came before the command goes out; false when the port was lost.
-bool ComThread_Process::DiscardStaleInput(bool afterTimeOut) {
+bool ComThread_Process::DiscardStaleInput(BetweenCommandsInput& between) {
   MSG msg;
   for (int i = 0; i < kStaleMessagesMax && TakeMessage(msg); ++i) {
     if (msg.message == UM_SERIAL_ERROR) {
       DrainMessages();
       return false;
     }
-    if (const std::string_view chunk = ChunkOf(msg); !chunk.empty()) DiscardBetweenCommands(chunk, afterTimeOut);
+    if (const std::string_view chunk = ChunkOf(msg); !chunk.empty()) between.Take(chunk);
     Discard(msg);
   }
   return true;
@@ -107,11 +121,18 @@ bool ComThread_Process::DiscardStaleInput(bool afterTimeOut) {
 
 void ComThread_Process::RunComAtWorker() {
   int failures = 0;
-  // The last command timed out: what arrives before the next one is sent is
-  // its late answer, and so is what the next reply begins with when it
-  // carries the timed-out command's name.
-  bool timedOut = false;
+  // What the port sends between replies, with the line it is sending.
+  BetweenCommandsInput between;
+  // The last command timed out: before the next one goes, the rest of its
+  // answer is awaited (and discarded) until its final result line, or until
+  // the port has been quiet for the guard time.
   CStringA timedOutCommand;
+  std::string timedOutUnfinished;  // the timed-out reply's line that had not ended
+  const auto portLost = [&] {
+    AtPortLost();
+    between.Clear();
+    timedOutCommand = CStringA();
+  };
   while (!StopRequested(kComAtWorker)) {
     if (comIdle_.load()) {
       WaitForSingleObject(comWake_, kIdleWait);
@@ -121,10 +142,10 @@ void ComThread_Process::RunComAtWorker() {
     MSG msg;
     if (TakeMessage(msg)) {
       if (msg.message == UM_SERIAL_ERROR) {
-        AtPortLost();
+        portLost();
         continue;
       }
-      if (const std::string_view chunk = ChunkOf(msg); !chunk.empty()) DiscardBetweenCommands(chunk, timedOut);
+      if (const std::string_view chunk = ChunkOf(msg); !chunk.empty()) between.Take(chunk);
       Discard(msg);
     }
 
@@ -137,17 +158,42 @@ void ComThread_Process::RunComAtWorker() {
     if (item.m_strCommand.Find(L"####") >= 0) continue;
     if (!atPort_.IsOpen()) {
       mainAtQueue_.Clear();
+      between.Clear();
+      timedOutCommand = CStringA();
       Sleep(kClosedPortPause);
       continue;
     }
 
-    // Input that came before this command is not its reply.
-    if (!DiscardStaleInput(timedOut)) {
-      AtPortLost();
+    // Input that came before this command is not its reply: a late answer,
+    // queued chunks, a line still coming in.
+    CStringA lateCommand;
+    if (!timedOutCommand.IsEmpty()) {
+      SettleGathering settle(between, timedOutCommand.str(), timedOutUnfinished);
+      const InputGathering::End end = settle.Run(kLateAnswerBound, [this] { return StopRequested(kComAtWorker); });
+      if (end == InputGathering::End::kStopped) return;
+      settle.LogLateAnswer();
+      if (settle.LateAnswerPending()) lateCommand = timedOutCommand;
+      timedOutCommand = CStringA();
+      timedOutUnfinished.clear();
+      if (end == InputGathering::End::kPortError) {
+        portLost();
+        continue;
+      }
+    }
+    if (!DiscardStaleInput(between)) {
+      portLost();
       continue;
     }
-    const CStringA lateCommand = timedOut ? timedOutCommand : CStringA();
-    timedOut = false;
+    if (between.HasUnfinishedLine()) {
+      SettleGathering settle(between, {}, {});
+      const InputGathering::End end = settle.Run(kLateAnswerGuard, [this] { return StopRequested(kComAtWorker); });
+      if (end == InputGathering::End::kStopped) return;
+      if (end == InputGathering::End::kPortError) {
+        portLost();
+        continue;
+      }
+    }
+    between.Flush();
 
     if (SendItem(item)) {
       failures = 0;
@@ -158,7 +204,7 @@ void ComThread_Process::RunComAtWorker() {
       PostToOwner(kComAtWorker, UM_TRANSPORT_LOST, kTransportLostAtPort);
     } else if (!atPort_.IsOpen()) {
       // The port went away while the worker waited for the prompt.
-      AtPortLost();
+      portLost();
     }
 
     const CStringA sent = CTextTools::GetInstance()->WideToAnsi(item.m_strCommand);
@@ -167,20 +213,21 @@ void ComThread_Process::RunComAtWorker() {
       case InputGathering::End::kStopped:
         return;
       case InputGathering::End::kPortError:
-        AtPortLost();
+        portLost();
         break;
       case InputGathering::End::kTimedOut:
-        timedOut = true;
         timedOutCommand = sent;
+        timedOutUnfinished = gathering.reply.Unfinished();
         break;
       case InputGathering::End::kComplete:
         break;
     }
     CAtReplyAssembler& reply = gathering.reply;
-    LogRemoved(reply.TakeRemoved());
-    if (!reply.Leftover().empty()) DiscardBetweenCommands(reply.Leftover(), false);
+    const bool empty = reply.Empty();
+    LogRemovedLines(reply.TakeRemoved());
+    between.Take(reply.Leftover());
 
-    if (reply.Empty()) {
+    if (empty) {
       CAppLog::GetInstance()->WriteA(3, "########  COM NO Recv  #######");
       continue;
     }

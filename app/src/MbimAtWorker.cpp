@@ -1,12 +1,28 @@
 // T5, the MBIM AT worker: sends the main AT queue's items through the
 // module's AT device service while MBIM is the active transport, and asks the
 // device-mode service for the items that want the device mode.
+#include "app/AppLog.h"
 #include "app/AppMessages.h"
+#include "app/AtReplyAssembler.h"
 #include "app/ComThread_Process.h"
 #include "app/MbnDeviceServiceClient.h"
+#include "app/TextTools.h"
 #include "win32/errors.h"
 #include "win32/sync.h"
 #include "win32/systime.h"
+
+namespace {
+
+// True when the module's answer holds no line with text besides the echo:
+// the command got no reply, and its page is not told.
+bool NoReply(const CStringW& command, const CStringW& reply) {
+  CTextTools* tools = CTextTools::GetInstance();
+  CAtReplyAssembler check{tools->WideToAnsi(command).str()};
+  check.Take(tools->WideToAnsi(reply).str());
+  return check.Empty();
+}
+
+}  // namespace
 
 DWORD WINAPI ComThread_Process::MbimAtWorker(LPVOID engine) {
   auto* self = static_cast<ComThread_Process*>(engine);
@@ -48,6 +64,11 @@ void ComThread_Process::RunMbimAtWorker() {
     } else {
       CStringW reply;
       if (SendAtByDeviceService(item.m_strCommand, reply, stopFlag) == S_OK) {
+        if (NoReply(item.m_strCommand, reply)) {
+          CAppLog::GetInstance()->WriteA(3, "########  MBIM NO Recv  #######");
+          failures = 0;
+          continue;
+        }
         item.m_strResponse = reply;
         ok = true;
       }

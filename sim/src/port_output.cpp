@@ -7,11 +7,36 @@
 
 namespace sim {
 
+namespace {
+
+// The gap between two cut pieces: long enough for a reader to see each one
+// in a read of its own.
+constexpr std::chrono::milliseconds kMostPieceGap{2};
+
+}  // namespace
+
 void PortOutput::Push(std::string text, Clock::time_point due) {
   if (text.empty()) return;
+  if (cutMost_ <= 0) return PushOne(std::move(text), due);
+  std::uniform_int_distribution<std::size_t> length(1, static_cast<std::size_t>(cutMost_));
+  std::uniform_int_distribution<int> gap(1, static_cast<int>(kMostPieceGap.count()));
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t n = std::min(length(cutRandom_), text.size() - pos);
+    if (!pieces_.empty()) due = std::max(due, pieces_.back().due + std::chrono::milliseconds(gap(cutRandom_)));
+    PushOne(text.substr(pos, n), due);
+    pos += n;
+  }
+}
+
+void PortOutput::PushOne(std::string text, Clock::time_point due) {
   if (!pieces_.empty()) due = std::max(due, pieces_.back().due);
   bytes_ += text.size();
   pieces_.push_back({std::move(text), 0, due});
+}
+
+void PortOutput::CutIntoPieces(int mostBytes, unsigned seed) {
+  cutMost_ = std::max(mostBytes, 0);
+  cutRandom_.seed(seed);
 }
 
 void PortOutput::PushSplit(const std::string& text, int pieces, Clock::time_point due, std::chrono::milliseconds gap) {
@@ -38,6 +63,11 @@ bool PortOutput::WriteDue(int fd, Clock::time_point now) {
     bytes_ -= static_cast<std::size_t>(n);
     if (p.sent < p.text.size()) return true;  // the tty buffer is full
     pieces_.pop_front();
+    // Cut pieces go one a write, however late the writer came.
+    if (cutMost_ > 0 && !pieces_.empty()) {
+      pieces_.front().due = std::max(pieces_.front().due, now + std::chrono::milliseconds(1));
+      return true;
+    }
   }
   return true;
 }

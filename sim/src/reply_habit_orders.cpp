@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kMaxEvery = 10000;
 constexpr int kMaxLateMs = 60000;
+constexpr int kMaxPieceBytes = 64;
+constexpr int kMaxSeed = 1 << 30;
 
 // Runs fn on the named port's habits; fn returns an empty text or why not.
 template <typename Fn>
@@ -24,7 +26,7 @@ void WithHabits(Simulator& s, const OrderArgs& a, bool wordsOk, const char* usag
 void RegisterReplyHabitOrders(OrderTable& table, Simulator& s) {
   table.Register("urc", [&s](const OrderArgs& a, const OrderReply& reply) {
     const std::size_t n = a.words.size();
-    WithHabits(s, a, n == 2 || n == 3, "urc <port> off|between|inside|after [every]", reply,
+    WithHabits(s, a, n == 2 || n == 3, "urc <port> off|between|inside|after|before-echo [every]", reply,
                [&](SimPort& p) -> std::string {
                  static const struct {
                    const char* word;
@@ -32,7 +34,8 @@ void RegisterReplyHabitOrders(OrderTable& table, Simulator& s) {
                  } kPlaces[] = {{"off", ReplyHabits::UrcPlace::kOff},
                                 {"between", ReplyHabits::UrcPlace::kBetween},
                                 {"inside", ReplyHabits::UrcPlace::kInside},
-                                {"after", ReplyHabits::UrcPlace::kAfter}};
+                                {"after", ReplyHabits::UrcPlace::kAfter},
+                                {"before-echo", ReplyHabits::UrcPlace::kBeforeEcho}};
                  int every = 1;
                  if (n == 3 && !ParseInt(a.words[2], 1, kMaxEvery, every))
                    return "every takes 1 to " + std::to_string(kMaxEvery);
@@ -41,7 +44,7 @@ void RegisterReplyHabitOrders(OrderTable& table, Simulator& s) {
                    p.habits().SetUrcs(place.place, every);
                    return {};
                  }
-                 return "urc takes off, between, inside or after";
+                 return "urc takes off, between, inside, after or before-echo";
                });
   });
   table.Register("noise", [&s](const OrderArgs& a, const OrderReply& reply) {
@@ -53,10 +56,30 @@ void RegisterReplyHabitOrders(OrderTable& table, Simulator& s) {
     });
   });
   table.Register("late", [&s](const OrderArgs& a, const OrderReply& reply) {
-    WithHabits(s, a, a.words.size() == 2, "late <port> <ms>", reply, [&](SimPort& p) -> std::string {
-      int ms = 0;
-      if (!ParseInt(a.words[1], 0, kMaxLateMs, ms)) return "late takes 0 to " + std::to_string(kMaxLateMs) + " ms";
-      p.habits().SetLateOnce(ms);
+    const std::size_t n = a.words.size();
+    WithHabits(s, a, n == 2 || (n == 3 && a.words[2] == "final"), "late <port> <ms> [final]", reply,
+               [&](SimPort& p) -> std::string {
+                 int ms = 0;
+                 if (!ParseInt(a.words[1], 0, kMaxLateMs, ms))
+                   return "late takes 0 to " + std::to_string(kMaxLateMs) + " ms";
+                 p.habits().SetLateOnce(ms, n == 3);
+                 return {};
+               });
+  });
+  table.Register("together", [&s](const OrderArgs& a, const OrderReply& reply) {
+    WithHabits(s, a, a.words.size() == 1, "together <port>", reply, [&](SimPort& p) -> std::string {
+      p.habits().SetHoldOnce();
+      return {};
+    });
+  });
+  table.Register("pieces", [&s](const OrderArgs& a, const OrderReply& reply) {
+    const std::size_t n = a.words.size();
+    WithHabits(s, a, n == 2 || n == 3, "pieces <port> <most bytes>|off [seed]", reply, [&](SimPort& p) -> std::string {
+      int most = 0, seed = 1;
+      if (a.words[1] != "off" && !ParseInt(a.words[1], 1, kMaxPieceBytes, most))
+        return "pieces takes off or 1 to " + std::to_string(kMaxPieceBytes) + " bytes";
+      if (n == 3 && !ParseInt(a.words[2], 0, kMaxSeed, seed)) return "seed takes 0 to " + std::to_string(kMaxSeed);
+      p.CutOutputIntoPieces(most, static_cast<unsigned>(seed));
       return {};
     });
   });

@@ -48,13 +48,27 @@ ShapedReply ReplyHabits::Shape(const std::string& reply) {
         shaped.reply += NextUrc();
         break;
       case UrcPlace::kOff:
+      case UrcPlace::kBeforeEcho:
         break;
     }
   }
   if (noiseEvery_ > 0 && replies_ % noiseEvery_ == 0) shaped.reply.insert(0, kNoise);
   shaped.lateMs = lateOnceMs_;
+  if (lateOnceMs_ > 0 && lateFinalOnly_) {
+    const std::size_t frame = FinalFrameStart(shaped.reply);
+    shaped.lateFinal = shaped.reply.substr(frame);
+    shaped.reply.erase(frame);
+  }
   lateOnceMs_ = 0;
+  lateFinalOnly_ = false;
+  shaped.holdForNext = holdOnce_;
+  holdOnce_ = false;
   return shaped;
+}
+
+std::string ReplyHabits::BeforeEcho() {
+  if (urcPlace_ != UrcPlace::kBeforeEcho || urcEvery_ <= 0 || ++echoes_ % urcEvery_ != 0) return {};
+  return NextUrc();
 }
 
 }  // namespace sim

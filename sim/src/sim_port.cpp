@@ -17,6 +17,7 @@ bool SimPort::Open(std::string& error) {
   if (!pty_.Open(error)) return false;
   engine_ = std::make_unique<AtEngine>(commands_, module_, name_);
   engine_->KeepEcho(habits_.keepEcho());
+  output_.CutIntoPieces(cutMost_, cutSeed_);
   loop_.Watch(pty_.master(), POLLIN, [this](short revents) { OnEvents(revents); });
   return true;
 }
@@ -28,6 +29,13 @@ void SimPort::Close() {
   pty_.Close();
   engine_.reset();
   output_.Clear();
+  heldReply_.clear();
+}
+
+void SimPort::CutOutputIntoPieces(int mostBytes, unsigned seed) {
+  cutMost_ = mostBytes;
+  cutSeed_ = seed;
+  output_.CutIntoPieces(mostBytes, seed);
 }
 
 void SimPort::SetKeepEcho(bool keep) {
@@ -63,12 +71,24 @@ void SimPort::OnReadable() {
   const auto now = PortOutput::Clock::now();
   for (auto& out : engine_->Feed(std::string_view(buf, static_cast<std::size_t>(n)))) {
     if (out.kind == AtEngine::Output::kEcho) {
+      output_.Push(habits_.BeforeEcho(), now);
       output_.Push(std::move(out.text), now);
     } else if (output_.pendingBytes() <= kReplyBacklogLimit) {
-      const ShapedReply shaped = habits_.Shape(out.text);
+      ShapedReply shaped = habits_.Shape(out.text);
+      if (shaped.holdForNext) {
+        heldReply_ += shaped.before + shaped.reply + shaped.lateFinal;
+        continue;
+      }
+      shaped.reply.insert(0, heldReply_);
+      heldReply_.clear();
       const auto due = now + std::chrono::milliseconds(faults_.delayMs);
       if (!shaped.before.empty()) output_.Push(shaped.before, due);
-      output_.PushSplit(shaped.reply, faults_.chunks, due + std::chrono::milliseconds(shaped.lateMs), kChunkGap);
+      if (shaped.lateFinal.empty()) {
+        output_.PushSplit(shaped.reply, faults_.chunks, due + std::chrono::milliseconds(shaped.lateMs), kChunkGap);
+      } else {
+        output_.PushSplit(shaped.reply, faults_.chunks, due, kChunkGap);
+        output_.Push(shaped.lateFinal, due + std::chrono::milliseconds(shaped.lateMs));
+      }
     }
   }
   for (std::string& command : engine_->TakeReceivedCommands()) {

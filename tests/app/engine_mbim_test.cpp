@@ -67,7 +67,8 @@ class EngineMbimFaultTest : public EngineMbimTest, public ::testing::WithParamIn
 TEST_P(EngineMbimFaultTest, TheCommandGetsNoReplyAndTheNextOneDoes) {
   const FaultCase& c = GetParam();
   ASSERT_EQ(simulator.Order(c.order), "ok");
-  EXPECT_EQ(Ask(c.command, c.bound), L"");
+  run.SendConsole(c.command);
+  EXPECT_FALSE(owner.NextConsoleReply(c.bound)) << "the page is not told";
   EXPECT_EQ(Ask(L"AT+CGMM?"), L"\r\n+CGMM: \"KT590\"\r\n\r\nOK\r\n");
   EXPECT_FALSE(run.engine().IsMbimIdle());
   EXPECT_EQ(owner.LostCount(), 0u);
@@ -80,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"ShortDeviceMode", "mbim cut devmode 8 1", L"####", 2s},
         FaultCase{"FailureStatus", "mbim fail atservice 2 1", L"AT+CGMR?", 2s},
         FaultCase{"UnknownRequestId", "mbim wrongid atservice 1", L"AT+CGMR?", 7s},
-        FaultCase{"NoCompletion", "mbim drop atservice 1", L"AT+CGMR?", 7s}),
+        FaultCase{"NoCompletion", "mbim drop atservice 1", L"AT+CGMR?", 7s},
+        // The module answers nothing at all: the service completes with an
+        // empty answer.
+        FaultCase{"NoAnswer", "fail AT+CGMR? mute", L"AT+CGMR?", 2s}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineMbimTest, FourFailuresInARowEndTheConnection) {

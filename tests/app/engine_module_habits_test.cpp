@@ -1,11 +1,14 @@
 // The COM AT worker against a port the test plays a real module's habits on:
-// input between commands never becomes a reply, a late answer to a command
-// that timed out is not the next command's reply, the fourth send failure in
-// a row ends the connection, and a stop ends a file send that is under way.
+// input between commands never becomes a reply, an unsolicited line cut by a
+// read is judged whole, a late answer to a command that timed out (a final
+// line after the time-out, a reply still streaming, two replies in one
+// write) is not the next command's reply, the fourth send failure in a row
+// ends the connection, and a stop ends a file send that is under way.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -65,6 +68,80 @@ TEST_F(EngineModuleHabitsTest, ALateAnswerIsNotTheNextCommandsReply) {
   EXPECT_EQ(reply->m_strResponse, L"\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n");
   EXPECT_FALSE(owner.NextConsoleReply(300ms)) << "the timed-out command has no reply";
 }
+
+TEST_F(EngineModuleHabitsTest, AnUnsolicitedLineCutByAReadIsJudgedWhole) {
+  // The line's head comes right after a final result line, its tail a
+  // moment later: the next command waits for the line's end.
+  Send(L"AT+CGMI?");
+  Send(L"AT+CSQ");
+  EXPECT_EQ(module.Receive(10), "AT+CGMI?\r\n");
+  ASSERT_TRUE(module.Send("\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n\r\n+QIN"));
+  Sleep(60);
+  ASSERT_TRUE(module.Send("D: \"csq\",21,99\r\n"));
+  EXPECT_EQ(module.Receive(8), "AT+CSQ\r\n");
+  ASSERT_TRUE(module.Send("\r\n+CSQ: 20,99\r\n\r\nOK\r\n"));
+  auto first = owner.NextConsoleReply(3s);
+  auto second = owner.NextConsoleReply(3s);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->m_strResponse, L"\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n");
+  EXPECT_EQ(second->m_strResponse, L"\r\n+CSQ: 20,99\r\n\r\nOK\r\n");
+}
+
+// A timed-out command's answer that comes on: the next command's reply is
+// its own, whatever the late answer looks like.
+struct LateAnswerCase {
+  const char* name;
+  // What the module does after the timed-out ATI9 came, up to the moment
+  // the test looks for the next command.
+  std::function<void(serial_test::PtyPort&)> afterFirst;
+  // Sent in one write ahead of the next command's own reply.
+  std::string withNext;
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class EngineLateAnswerTest : public EngineModuleHabitsTest, public ::testing::WithParamInterface<LateAnswerCase> {};
+
+TEST_P(EngineLateAnswerTest, TheNextCommandGetsItsOwnReply) {
+  const LateAnswerCase& c = GetParam();
+  Send(L"ATI9");
+  Send(L"AT+CGMI?");
+  ASSERT_EQ(module.Receive(6), "ATI9\r\n");
+  c.afterFirst(module);
+  ASSERT_EQ(module.Receive(10, 7s), "AT+CGMI?\r\n");
+  ASSERT_TRUE(module.Send(c.withNext + "\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n"));
+  // The timed-out command may have delivered what came in time.
+  std::optional<CAtRequestItem> reply;
+  do reply = owner.NextConsoleReply(4s);
+  while (reply && reply->m_strCommand.Find(L"ATI9") == 0);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->m_strResponse, L"\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n");
+  EXPECT_FALSE(owner.NextConsoleReply(300ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Habits, EngineLateAnswerTest,
+    ::testing::Values(
+        LateAnswerCase{"AFinalLineAfterTheTimeOut",
+                       [](serial_test::PtyPort& m) {
+                         ASSERT_TRUE(m.Send("\r\nHW 1.0\r\n"));
+                         Sleep(3200);
+                         ASSERT_TRUE(m.Send("\r\nOK\r\n"));
+                       },
+                       ""},
+        LateAnswerCase{"AReplyStillStreamingAtTheTimeOut",
+                       [](serial_test::PtyPort& m) {
+                         ASSERT_TRUE(m.Send("\r\nHW 1.0\r\n"));
+                         for (int i = 1; i <= 16; ++i) {
+                           Sleep(250);
+                           ASSERT_TRUE(m.Send("part " + std::to_string(i) + "\r\n"));
+                         }
+                         ASSERT_TRUE(m.Send("\r\nOK\r\n"));
+                       },
+                       ""},
+        // Nothing until the next command went out, then both answers at once.
+        LateAnswerCase{"TwoRepliesInOneWrite", [](serial_test::PtyPort&) {}, "\r\nHW 1.0\r\n\r\nOK\r\n"}),
+    [](const ::testing::TestParamInfo<LateAnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineModuleHabitsTest, TheFourthSendFailureInARowEndsTheConnection) {
   const auto good = root.path() / "C" / "good.bin";

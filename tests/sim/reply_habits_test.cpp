@@ -1,6 +1,8 @@
 // A port's reply habits as a test orders them: unsolicited lines between,
-// inside and after replies at a rate, noise bytes, echo kept after ATE0 and
-// one late answer; by default the replies stay tidy.
+// inside and after replies and ahead of the echo at a rate, noise bytes,
+// echo kept after ATE0, one late answer or late final line, one answer held
+// for the next, output in random small pieces; by default the replies stay
+// tidy.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,7 +56,7 @@ TEST_F(ReplyHabitsTest, EachOrderShapesTheRepliesAtItsRate) {
     ASSERT_EQ(simulator.Order("urc at off"), "ok");
     ASSERT_EQ(simulator.Order("noise at 0"), "ok");
   }
-  EXPECT_EQ(simulator.Order("urc at sometimes"), "error urc takes off, between, inside or after");
+  EXPECT_EQ(simulator.Order("urc at sometimes"), "error urc takes off, between, inside, after or before-echo");
   EXPECT_EQ(simulator.Order("noise at -1"), "error noise takes 0 to 10000");
 }
 
@@ -74,6 +76,51 @@ TEST_F(ReplyHabitsTest, EchoKeptAfterAte0AndOneLateAnswer) {
   start = Clock::now();
   EXPECT_EQ(at.Command("AT\r\n"), "\r\nOK\r\n");
   EXPECT_LT(Clock::now() - start, 300ms) << "only the one answer is late";
+}
+
+TEST_F(ReplyHabitsTest, AUrcAheadOfTheEchoAndALateFinalLine) {
+  PtyClient at(simulator.port("AT").path);
+  ASSERT_EQ(simulator.Order("urc at before-echo 2"), "ok");
+  EXPECT_EQ(at.Command("AT+CGMM?\r\n"), "AT+CGMM?\r" + kTidy);
+  EXPECT_EQ(at.Command("AT+CGMM?\r\n"), "\r\n+CREG: 1\r\nAT+CGMM?\r" + kTidy);
+  ASSERT_EQ(simulator.Order("urc at off"), "ok");
+  ASSERT_EQ(at.Command("ATE0\r\n"), "ATE0\r\r\nOK\r\n");
+
+  ASSERT_EQ(simulator.Order("late at 400 final"), "ok");
+  const auto start = Clock::now();
+  at.Write("AT+CGMM?\r\n");
+  EXPECT_EQ(at.ReadUntil("\"KT590\"\r\n", 300ms), "\r\n+CGMM: \"KT590\"\r\n") << "the rest comes at once";
+  EXPECT_EQ(at.ReadUntil("OK\r\n", 2s), "\r\nOK\r\n");
+  EXPECT_GE(Clock::now() - start, 390ms);
+  EXPECT_EQ(simulator.Order("late at 400 first"), "error usage: late <port> <ms> [final]");
+}
+
+TEST_F(ReplyHabitsTest, AHeldAnswerGoesInOneWriteWithTheNext) {
+  PtyClient at(simulator.port("AT").path);
+  ASSERT_EQ(at.Command("ATE0\r\n"), "ATE0\r\r\nOK\r\n");
+  ASSERT_EQ(simulator.Order("together at"), "ok");
+  at.Write("AT+CGMM?\r\n");
+  EXPECT_EQ(at.ReadOnce(300ms), "") << "held for the next answer";
+  at.Write("AT\r\n");
+  EXPECT_EQ(at.ReadOnce(1s), kTidy + "\r\nOK\r\n");
+  EXPECT_EQ(at.Command("AT\r\n"), "\r\nOK\r\n") << "only the one answer is held";
+}
+
+TEST_F(ReplyHabitsTest, OutputInRandomSmallPieces) {
+  PtyClient at(simulator.port("AT").path);
+  ASSERT_EQ(simulator.Order("pieces at 3 7"), "ok");
+  std::vector<std::string> reads;
+  at.Write("AT+CGMM?\r\n");
+  EXPECT_EQ(at.ReadUntil("OK\r\n", 2s, &reads), "AT+CGMM?\r" + kTidy);
+  // 39 bytes in pieces of at most 3, a millisecond or two apart: a reader
+  // that a busy machine holds up sees a few of them together.
+  EXPECT_GE(reads.size(), 6u);
+  ASSERT_EQ(simulator.Order("pieces at off"), "ok");
+  reads.clear();
+  at.Write("AT+CGMM?\r\n");
+  EXPECT_EQ(at.ReadUntil("OK\r\n", 2s, &reads), "AT+CGMM?\r" + kTidy);
+  EXPECT_LE(reads.size(), 2u);
+  EXPECT_EQ(simulator.Order("pieces at 65"), "error pieces takes off or 1 to 64 bytes");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "serial/SerialPort.h"
 #include "win32/types.h"
 
+class BetweenCommandsInput;
+
 class ComThread_Process {
  public:
   // The workers in their start order; T(n) is index n - 1.
@@ -46,6 +48,12 @@ class ComThread_Process {
   static constexpr int kGnssQuietPasses = 4;
   static constexpr DWORD kGnssQuietPass = 40;
   static constexpr int kMaxSendFailures = 3;      // the next one ends the connection
+  // After a reply timed out the next command waits for the rest of that
+  // answer until its final result line, or until the port has been quiet
+  // this long, and at most kLateAnswerBound in all. A line still coming in
+  // when a command is due waits this long for its end.
+  static constexpr DWORD kLateAnswerGuard = 500;
+  static constexpr DWORD kLateAnswerBound = 3000;
   // While no transport is active nothing takes the main AT queue: it keeps
   // at most this many requests (the newest) until a transport starts, which
   // clears it.
@@ -156,8 +164,7 @@ class ComThread_Process {
   // T1's steps.
   bool SendItem(const CAtRequestItem& item);
   void AtPortLost();
-  bool DiscardStaleInput(bool afterTimeOut);
-  void DiscardBetweenCommands(std::string_view bytes, bool afterTimeOut);
+  bool DiscardStaleInput(BetweenCommandsInput& between);
   // T3's loss of the GNSS port.
   void GnssPortLost();
 

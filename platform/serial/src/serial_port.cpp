@@ -124,6 +124,11 @@ BOOL CSerialPort::WriteToPort(const char* data, int count) {
   const auto deadline = std::chrono::steady_clock::now() + kWriteRoomBound;
   std::size_t done = 0;
   const auto total = static_cast<std::size_t>(count);
+  // Nothing waits ahead of these bytes and the reader serves the port: they
+  // go to the tty at once from this thread, without the hop through the
+  // reader; what the tty does not take now is queued for the reader.
+  if (s.readerRunning && s.queued.empty() && s.inFlight == 0)
+    done = serial::detail::WriteWhatFits(s.device->NativeFd(), data, total, s.writePiece);
   while (done < total) {
     const std::size_t unwritten = s.queued.size() + s.inFlight;
     if (unwritten < kMaxPendingBytes) {

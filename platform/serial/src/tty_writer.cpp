@@ -33,6 +33,20 @@ WriteOutcome WriteAvailable(int fd, std::string& pending, std::size_t piece, DWO
   return outcome;
 }
 
+std::size_t WriteWhatFits(int fd, const char* data, std::size_t count, std::size_t piece) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t w = ::write(fd, data + done, std::min(piece, count - done));
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    break;
+  }
+  return done;
+}
+
 bool WriteAllWithin(int fd, std::string& pending, std::size_t piece, std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   for (;;) {

@@ -16,6 +16,11 @@ enum class WriteOutcome { AllWritten, Blocked, Lost };
 // (hung up); `error` then holds the Win32 error.
 WriteOutcome WriteAvailable(int fd, std::string& pending, std::size_t piece, DWORD& error);
 
+// Writes from `data` while the tty takes bytes without waiting, at most
+// `piece` bytes per write; returns how many it took. A failure is left to
+// the reader, which meets it on its next write.
+std::size_t WriteWhatFits(int fd, const char* data, std::size_t count, std::size_t piece);
+
 // Writes all of `pending`, waiting for the tty as needed, for at most `bound`.
 // Returns whether everything was written.
 bool WriteAllWithin(int fd, std::string& pending, std::size_t piece, std::chrono::milliseconds bound);

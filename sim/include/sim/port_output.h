@@ -1,11 +1,14 @@
 // The bytes a port has yet to send, in order, each piece not before its due
 // time. A piece due later holds back everything queued after it, so replies,
-// echoes and unsolicited lines never overtake each other.
+// echoes and unsolicited lines never overtake each other. On order the text
+// goes out in random small pieces, a millisecond or two apart, as a module
+// whose writes a read can cut anywhere.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <random>
 #include <string>
 
 namespace sim {
@@ -31,14 +34,22 @@ class PortOutput {
 
   void Clear();
 
+  // From now on each text queued is cut into pieces of 1 to `mostBytes`
+  // bytes (0: whole), drawn from a generator seeded with `seed`.
+  void CutIntoPieces(int mostBytes, unsigned seed);
+
  private:
   struct Piece {
     std::string text;
     std::size_t sent = 0;
     Clock::time_point due;
   };
+  void PushOne(std::string text, Clock::time_point due);
+
   std::deque<Piece> pieces_;
   std::size_t bytes_ = 0;
+  int cutMost_ = 0;
+  std::minstd_rand cutRandom_;
 };
 
 }  // namespace sim

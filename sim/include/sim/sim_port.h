@@ -46,6 +46,9 @@ class SimPort {
   ReplyHabits& habits() { return habits_; }
   // Echo stays on after ATE0 (kept across the port's sessions).
   void SetKeepEcho(bool keep);
+  // What the port sends goes out in random pieces of 1 to `mostBytes`
+  // bytes (0: whole writes); kept across the port's sessions.
+  void CutOutputIntoPieces(int mostBytes, unsigned seed);
 
   // The last commands the port ran (at most kCommandLogLength), oldest
   // first; kept across the port's sessions.
@@ -72,6 +75,9 @@ class SimPort {
   ReplyHabits habits_;
   EventLoop::TimerId pumpTimer_ = 0;
   std::deque<std::string> commandLog_;
+  std::string heldReply_;  // a reply that goes out with the next one
+  int cutMost_ = 0;
+  unsigned cutSeed_ = 1;
 };
 
 }  // namespace sim
