@@ -14,16 +14,21 @@ int SignalLevel(int dbm) {
   return 1;
 }
 
-bool Unavailable(int raw, int none) { return raw == none || raw == 0; }
+// The highest value of each +CESQ field (3GPP TS 27.007); a field beyond its
+// range, or below 0, is not known, like its "none" value.
+constexpr int kMaxRxlev = 63, kMaxRscp = 96, kMaxRsrq = 34, kMaxRsrp = 97, kMaxSsValue = 127;
+
+bool InRange(int raw, int max) { return raw >= 0 && raw <= max; }
+bool Unavailable(int raw, int none, int max) { return raw == none || raw == 0 || !InRange(raw, max); }
 
 struct Measure {
   CStringW piece;  // the summary piece
   CStringW label;  // the value label
 };
 
-Measure Whole(int raw, int none, int offset, const wchar_t* name, const wchar_t* format) {
+Measure Whole(int raw, int none, int max, int offset, const wchar_t* name, const wchar_t* format) {
   Measure m;
-  if (Unavailable(raw, none)) {
+  if (Unavailable(raw, none, max)) {
     m.piece.Format(L"%s(NULL)", name);
     m.label = L"NULL";
   } else {
@@ -33,9 +38,9 @@ Measure Whole(int raw, int none, int offset, const wchar_t* name, const wchar_t*
   return m;
 }
 
-Measure Halved(int raw, double value, const wchar_t* name, const wchar_t* format) {
+Measure Halved(int raw, int max, double value, const wchar_t* name, const wchar_t* format) {
   Measure m;
-  if (Unavailable(raw, 255)) {
+  if (Unavailable(raw, 255, max)) {
     m.piece.Format(L"%s(NULL)", name);
     m.label = L"NULL";
   } else {
@@ -58,13 +63,13 @@ void moduleInfoRAT::ParseSignal(const CStringArray& fields) {
   const int ssSinr = TextToInt(fields[8]);
 
   const Measure measures[7] = {
-      Whole(rxlev, 99, 111, L"rssi", L"   rssi-(%d dBm)      "),
-      Whole(rscp, 255, 121, L"rscp", L"   rscp-(%d dBm)   "),
-      Halved(rsrq, static_cast<float>(rsrq) * 0.5f - 19.5, L"rsrq", L"   rsrq-(%0.1f dBm)   "),
-      Whole(rsrp, 255, 141, L"rsrp", L"   rsrp-(%d dBm)   "),
-      Halved(ssRsrq, static_cast<float>(ssRsrq) * 0.5f - 43.0f, L"ss_rsrq", L"   ss_rsrq-(%0.1f dBm)   "),
-      Whole(ssRsrp, 255, 157, L"ss_rsrp", L"   ss_rsrp-(%d dBm)   "),
-      Halved(ssSinr, static_cast<float>(ssSinr) * 0.5f - 23.0f, L"ss_sinr", L"   ss_sinr-(%0.1f dBm)   "),
+      Whole(rxlev, 99, kMaxRxlev, 111, L"rssi", L"   rssi-(%d dBm)      "),
+      Whole(rscp, 255, kMaxRscp, 121, L"rscp", L"   rscp-(%d dBm)   "),
+      Halved(rsrq, kMaxRsrq, static_cast<float>(rsrq) * 0.5f - 19.5, L"rsrq", L"   rsrq-(%0.1f dBm)   "),
+      Whole(rsrp, 255, kMaxRsrp, 141, L"rsrp", L"   rsrp-(%d dBm)   "),
+      Halved(ssRsrq, kMaxSsValue, static_cast<float>(ssRsrq) * 0.5f - 43.0f, L"ss_rsrq", L"   ss_rsrq-(%0.1f dBm)   "),
+      Whole(ssRsrp, 255, kMaxSsValue, 157, L"ss_rsrp", L"   ss_rsrp-(%d dBm)   "),
+      Halved(ssSinr, kMaxSsValue, static_cast<float>(ssSinr) * 0.5f - 23.0f, L"ss_sinr", L"   ss_sinr-(%0.1f dBm)   "),
   };
   CStringW summary;
   for (int i = 0; i < 7; ++i) {
@@ -74,7 +79,7 @@ void moduleInfoRAT::ParseSignal(const CStringArray& fields) {
 
   const bool attached = m_strPsAttached == L"YES";
   CStringW text;
-  if (m_strRatMode.Find(L"LTE") >= 0 && rsrp != 255 && attached) {
+  if (m_strRatMode.Find(L"LTE") >= 0 && InRange(rsrp, kMaxRsrp) && attached) {
     text.Format(L"4G %ddbm", rsrp - 141);
     SetText(26, text);
     SetNumber(24, SignalLevel(rsrp - 141));
@@ -82,7 +87,7 @@ void moduleInfoRAT::ParseSignal(const CStringArray& fields) {
     SetText(26, L"*G *dbm");
     SetNumber(24, 0);
   }
-  if (m_strRatMode.Find(L"NR") >= 0 && ssRsrp != 255 && attached) {
+  if (m_strRatMode.Find(L"NR") >= 0 && InRange(ssRsrp, kMaxSsValue) && attached) {
     text.Format(L"5G %ddbm", ssRsrp - 157);
     SetText(27, text);
     SetNumber(25, SignalLevel(ssRsrp - 157));

@@ -78,4 +78,29 @@ TEST(NetworkSignal, WrongFieldCountsChangeNothing) {
   EXPECT_EQ(Text(0), summary);
 }
 
+// A field outside its range (a module's garbage, or a number beyond int that
+// reads as saturated) is not known, like the "none" values: no label, no
+// level, no arithmetic on it. The highest value of each range still counts.
+TEST(NetworkSignal, FieldsOutsideTheirRangesAreNotKnown) {
+  SetRatAndPs("+GTACT: 17,6,3", "+CGREG: 0,1");
+  for (const char* cesq : {"+CESQ: -2147483648,99,-2147483648,255,-2147483648,-2147483648,-2147483648,-2147483648,"
+                           "-2147483648",
+                           "+CESQ: 99999999999,99,99999999999,255,99999999999,99999999999,99999999999,99999999999,"
+                           "99999999999",
+                           "+CESQ: 64,99,97,255,35,98,128,128,128", "+CESQ: -1,99,-1,255,-1,-1,-1,-1,-1"}) {
+    SCOPED_TRACE(cesq);
+    Feed(0, Reply({cesq}));
+    for (int slot = 29; slot <= 35; ++slot) EXPECT_EQ(Text(slot), L"NULL") << slot;
+    EXPECT_EQ(Text(26), L"*G *dbm");
+    EXPECT_EQ(Number(24), 0);
+    EXPECT_EQ(Text(27), L"*G *dbm");
+    EXPECT_EQ(Number(25), 0);
+  }
+  Feed(0, Reply({"+CESQ: 63,99,96,255,34,97,127,127,127"}));
+  const wchar_t* labels[] = {L"-48", L"-25", L"-2.5", L"-44", L"20.5", L"-30", L"40.5"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Text(29 + i), labels[i]) << i;
+  EXPECT_EQ(Text(26), L"4G -44dbm");
+  EXPECT_EQ(Text(27), L"5G -30dbm");
+}
+
 }  // namespace
