@@ -100,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const mbim::Message& m = outcome.message;
       FUZZ_CHECK(m.info.size() <= mbim::kMaxInformationBuffer);
       CheckEncodesBack(m, maxTransfer);
+      // And in the smallest transfers, so that any buffer is fragmented.
+      CheckEncodesBack(m, mbim::kMinControlTransfer);
       CheckBasicConnect(m.info);
     }
     // What waits for more is at most one transfer.
