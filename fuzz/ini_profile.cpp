@@ -151,8 +151,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The same bytes as the service's config.ini: reloaded after a good file
-  // and again after another good file, the record is the same.
-  if (flags & 2) {
+  // and again after another good file, the record is the same. A reload
+  // costs many reads: one input in four gets it.
+  if ((flags & 6) == 6) {
     const std::string config = win32::WideToUtf8(ConfigIniPath());
     Place(config, file);
     UpdateAllConfigFile();
