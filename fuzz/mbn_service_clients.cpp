@@ -4,7 +4,8 @@
 // still gets its OPEN and command answered within a bound, under its own
 // transaction ids and with nothing of the others' traffic. The service runs
 // in this process on a thread of its own; the function is the far end of a
-// pty in raw mode, as the simulator's is.
+// pty in raw mode, as the simulator's is, listed in the host root's device
+// table as the host's one Mobile Broadband function.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,12 +25,15 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "mbn/mbim_endpoint_class.h"
 #include "mbn/mbim_fragments.h"
 #include "mbn/mbim_message.h"
 #include "mbn/mbim_status.h"
 #include "mbn/mbim_stream.h"
 #include "mbn/mbim_uuid.h"
 #include "mbn_service.h"
+#include "win32/device_table.h"
+#include "win32/host.h"
 
 namespace {
 
@@ -97,6 +101,7 @@ struct Harness {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("orvessa-fuzz-mbnsvc-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "mbn");
+    ::setenv(win32::host::kRootVariable, root.c_str(), 1);
     socketPath = root / "mbn" / "service.sock";
     int master = -1, slave = -1;
     char name[256] = {};
@@ -107,6 +112,13 @@ struct Harness {
     ::tcsetattr(slave, TCSANOW, &t);
     node = name;  // the slave stays open here, so the pty never hangs up
     std::thread(RunDevice, master).detach();
+    win32::devices::DeviceTable table;
+    win32::devices::DeviceRow row;
+    row.instanceId = "PCI\\VEN_14C3&DEV_4D75\\FUZZ";
+    row.manufacturer = "Fuzz";
+    row.interfaces.push_back({mbim::kEndpointInterfaceClass, "\\\\?\\FUZZ#MBIM", node});
+    table.devices.push_back(row);
+    FUZZ_CHECK(win32::devices::Save(table));
 
     auto* service = new mbn_service::MbnService({socketPath, INT_MAX});
     std::string error;
