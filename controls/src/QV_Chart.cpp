@@ -311,7 +311,7 @@ std::vector<std::pair<int, double>> QV_Chart::CrosshairValues(int x) const {
     within = (offset - index * step) / step;
   }
   for (const auto& [key, points] : m_mapSeries) {
-    auto valueAt = [&](int i) {
+    auto valueAt = [&points = points](int i) {
       if (points.empty() || i < 0) return 0.0;
       return points[static_cast<size_t>(std::min(i, static_cast<int>(points.size()) - 1))].value;
     };

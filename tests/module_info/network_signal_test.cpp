@@ -78,6 +78,7 @@ TEST(NetworkSignal, FieldsOutsideTheirRangesAreNotKnown) {
       {"+CESQ: 40,0,45,30,35,51,25,67,60", 31},
       {"+CESQ: 40,0,45,30,-2147483649,51,25,67,60", 31},
       {"+CESQ: 40,0,45,30,20,98,25,67,60", 32},
+      {"+CESQ: 40,0,45,30,20,-1,25,67,60", 32},
       {"+CESQ: 40,0,45,30,20,-2147483649,25,67,60", 32},
       {"+CESQ: 40,0,45,30,20,51,128,67,60", 33},
       {"+CESQ: 40,0,45,30,20,51,25,99999999999,60", 34},
@@ -114,6 +115,16 @@ TEST(NetworkSignal, WrongFieldCountsChangeNothing) {
   }
   Feed(0, Reply({}, "ERROR"));
   EXPECT_EQ(Text(0), summary);
+}
+
+// The highest value of each range still counts.
+TEST(NetworkSignal, TheTopOfEachRangeIsKnown) {
+  SetRatAndPs("+GTACT: 17,6,3", "+CGREG: 0,1");
+  Feed(0, Reply({"+CESQ: 63,99,96,255,34,97,127,127,127"}));
+  const wchar_t* labels[] = {L"-48", L"-25", L"-2.5", L"-44", L"20.5", L"-30", L"40.5"};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Text(29 + i), labels[i]) << i;
+  EXPECT_EQ(Text(26), L"4G -44dbm");
+  EXPECT_EQ(Text(27), L"5G -30dbm");
 }
 
 }  // namespace

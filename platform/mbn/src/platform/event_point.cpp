@@ -83,7 +83,7 @@ void EventPoint::FireRaw(const std::function<void(IUnknown*)>& call) {
     bool present;
     {
       std::lock_guard<std::mutex> lock(lock_);
-      present = std::any_of(advices_.begin(), advices_.end(), [&](const Advice& a) { return a.cookie == cookie; });
+      present = std::any_of(advices_.begin(), advices_.end(), [id = cookie](const Advice& a) { return a.cookie == id; });
     }
     if (present) {
       auto mark = t_calling.insert({this, cookie});
@@ -91,7 +91,7 @@ void EventPoint::FireRaw(const std::function<void(IUnknown*)>& call) {
       t_calling.erase(mark);
     }
     std::lock_guard<std::mutex> lock(lock_);
-    auto it = std::find_if(advices_.begin(), advices_.end(), [&](const Advice& a) { return a.cookie == cookie; });
+    auto it = std::find_if(advices_.begin(), advices_.end(), [id = cookie](const Advice& a) { return a.cookie == id; });
     if (it != advices_.end()) --it->calls;
     idle_.notify_all();
   }

@@ -118,7 +118,7 @@ void MbimEndpoint::QueryState() {
   const auto deadline = std::chrono::steady_clock::now() + kStateQueryTimeout;
   for (auto& [tid, wait] : waits) {
     std::unique_lock<std::mutex> wl(wait->lock);
-    const bool done = wait->cv.wait_until(wl, deadline, [&] { return wait->done; });
+    const bool done = wait->cv.wait_until(wl, deadline, [&w = wait] { return w->done; });
     if (!done) {
       std::lock_guard<std::mutex> lock(lock_);
       pending_.erase(tid);
