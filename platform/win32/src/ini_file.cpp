@@ -1,6 +1,7 @@
 #include "ini_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -22,7 +23,11 @@ DWORD Win32ErrorFromErrno(int e) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ELOOP:   // a symbolic link: never written through
+    case EINVAL:  // not a regular file (FIFO, device, socket)
       return ERROR_ACCESS_DENIED;
+    case EWOULDBLOCK:  // the folder lock stayed taken past its bound
+      return ERROR_SHARING_VIOLATION;
     case ENOSPC:
     case EDQUOT:
       return ERROR_DISK_FULL;
@@ -32,6 +37,11 @@ DWORD Win32ErrorFromErrno(int e) {
       return ERROR_CANTWRITE;
   }
 }
+
+// How long a write waits for another writer's lock of the folder. Other
+// writers' cycles take milliseconds; a program that holds the lock for good
+// makes the write fail instead of stalling the thread.
+constexpr std::chrono::milliseconds kFolderLockBound{1000};
 
 std::mutex& ProfileWriteLock() {
   static std::mutex* m = new std::mutex;  // never destroyed: late threads may still write
@@ -57,13 +67,17 @@ std::optional<IniDocument> LoadProfile(const std::string& nativePath) {
 }
 
 DWORD EditProfile(const std::string& nativePath, const std::function<bool(IniDocument&)>& edit) {
-  std::lock_guard<std::mutex> guard(ProfileWriteLock());
+  // The folder lock is taken first and its wait is bounded, so no thread
+  // waits on the file system while it holds the process-wide lock.
   const std::string folder = std::filesystem::path(nativePath).parent_path().string();
-  ExclusiveFileLock folderLock(folder.empty() ? std::string(".") : folder, false);
+  ExclusiveFileLock folderLock(folder.empty() ? std::string(".") : folder, false, kFolderLockBound);
+  std::lock_guard<std::mutex> guard(ProfileWriteLock());
 
   IniDocument doc;
   int readError = 0;
-  if (auto bytes = ReadWholeFile(nativePath, &readError)) {
+  // A symbolic link at the file is refused: a write never reaches the file it
+  // names, and its content is never copied beside the link.
+  if (auto bytes = ReadWholeFile(nativePath, &readError, ReadLimits{.followLink = false})) {
     doc = IniDocument::Parse(*bytes);
   } else if (readError != ENOENT) {
     return Win32ErrorFromErrno(readError);

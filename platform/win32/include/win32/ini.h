@@ -29,7 +29,13 @@
 // - Every write is a locked read-modify-write (process-wide lock and an flock
 //   of the file's folder) that replaces the file atomically, so writers in
 //   several threads and processes lose nothing and a reader never sees half
-//   a file.
+//   a file. The folder lock is waited for at most a second; past that the
+//   write fails with ERROR_SHARING_VIOLATION.
+// - Files are opened without blocking and only a regular file is read: a
+//   FIFO, device, socket or folder at the name reads as a missing file and
+//   is never written (ERROR_ACCESS_DENIED). A symbolic link at the name is
+//   followed for reading, but a write refuses it (ERROR_ACCESS_DENIED), so
+//   no write ever reaches the file a link names.
 #pragma once
 
 #include "win32/types.h"
