@@ -89,15 +89,7 @@ bool RestoreDamagedConfig(const char* who, long smallest) {
   const char* damage = ConfigFileDamage(smallest);  // again, now that no writer is mid-cycle
   if (!damage) return false;
   VyxLog("%s: config.ini is %s (damaged), restore it from the backup\n", who, damage);
-  const std::string config = win32::host::ToNative(ConfigIniPath());
-  struct stat st{};
-  if (::lstat(config.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::rmdir(config.c_str()) != 0) {
-    // A folder that holds something is kept, under a name of its own.
-    static std::atomic<unsigned> counter{0};
-    const std::string aside = config + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".damaged";
-    if (::rename(config.c_str(), aside.c_str()) == 0) VyxLog("%s: the folder at config.ini moved aside\n", who);
-  }
-  ReplaceWithCopy(win32::host::ToNative(ConfigBackupPath()), config);
+  ReplaceWithCopy(win32::host::ToNative(ConfigBackupPath()), win32::host::ToNative(ConfigIniPath()));
   return true;
 }
 
@@ -126,6 +118,16 @@ ConfigFileGuard::~ConfigFileGuard() {
 bool ReplaceWithCopy(const std::string& sourceNative, const std::string& targetNative) {
   std::string bytes;
   if (!ReadBounded(sourceNative, bytes)) return false;
+  // A folder at the target cannot be renamed over: an empty one goes, one
+  // that holds something is kept under a name of its own.
+  struct stat st{};
+  if (::lstat(targetNative.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::rmdir(targetNative.c_str()) != 0) {
+    static std::atomic<unsigned> counter{0};
+    const std::string aside =
+        targetNative + "." + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".damaged";
+    if (::rename(targetNative.c_str(), aside.c_str()) != 0) return false;
+    VyxLog("ReplaceWithCopy: the folder at %s moved aside\n", targetNative.c_str());
+  }
   const std::string temp = targetNative + ".restore";
   // A stale or planted entry at the temporary name is removed (a link itself,
   // never the file it names); the new file is created only when it is new.

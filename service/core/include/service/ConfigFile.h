@@ -27,7 +27,8 @@ const char* ConfigFileDamage(long smallest = 0);
 
 // Restores config.ini from the backup when ConfigFileDamage(smallest) names
 // a damage, logging it with `who`; true when it restored. A folder at the name
-// is moved aside first, so that the copy can take its place.
+// (a folder that holds something) is moved aside, so that the copy can take
+// its place.
 bool RestoreDamagedConfig(const char* who, long smallest = 0);
 
 // Holds the service's config.ini lock and the profile functions' lock of the
