@@ -283,31 +283,43 @@ TEST_F(Settings, ALinkAFifoAFolderOrAHugeFileAtConfigIniIsRestored) {
   struct Case {
     const char* what;
     std::function<void()> place;
+    const char* logged;
   };
   const Case cases[] = {
-      {"link to a file outside", [&] { std::filesystem::create_symlink(outside / "target.ini", config); }},
-      {"link to a folder outside", [&] { std::filesystem::create_directory_symlink(outside / "folder", config); }},
-      {"FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }},
-      {"folder", [&] {
+      {"link to a file outside", [&] { std::filesystem::create_symlink(outside / "target.ini", config); },
+       "a symbolic link"},
+      {"link to a folder outside", [&] { std::filesystem::create_directory_symlink(outside / "folder", config); },
+       "a symbolic link"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }, "not a regular file"},
+      {"folder",
+       [&] {
          std::filesystem::create_directory(config);
          std::ofstream(config / "inside.txt") << "kept";
-       }},
-      {"file over 1 MiB", [&] {
-         std::ofstream(config, std::ios::binary) << outsideBytes << ";" << std::string(1 << 20, 'x') << "\r\n";
-       }},
+       },
+       "not a regular file"},
+      {"file over 1 MiB",
+       [&] { std::ofstream(config, std::ios::binary) << outsideBytes << ";" << std::string(1 << 20, 'x') << "\r\n"; },
+       "larger than 1 MiB"},
   };
+  g_debugLevel = 3;
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  const std::string log = win32::host::ToNative(std::wstring(g_serviceLogFile));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::error_code ec;
     std::filesystem::remove_all(config, ec);
     c.place();
     g_settings.UsbTrace = 42;
+    const std::size_t before = testing_support::ReadFile(log).size();
     const auto start = std::chrono::steady_clock::now();
     UpdateAllConfigFile();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(g_settings.UsbTrace, 7);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(config)));
+    const std::string logged = testing_support::ReadFile(log).substr(before);
+    EXPECT_NE(logged.find(std::string("config.ini is ") + c.logged + " (damaged)"), std::string::npos) << logged;
   }
+  CloseServiceLog();
   std::ifstream in(outside / "target.ini", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), outsideBytes);
   EXPECT_TRUE(std::filesystem::is_empty(outside / "folder"));
@@ -325,8 +337,11 @@ TEST_F(Settings, AReloadReadsTheFileOnce) {
   WriteAll(ConfigIniPath(), [](std::size_t i) { return std::to_wstring(i); });
   {
     std::ofstream out(Native(ConfigIniPath()), std::ios::binary | std::ios::app);
-    for (int i = 0; out.tellp() < (1 << 20) - 100; ++i) out << "pad" << i << "=" << std::string(40, 'p') << "\r\n";
+    ASSERT_TRUE(out);
+    const std::string line = "pad=" + std::string(44, 'p') + "\r\n";  // 50 bytes
+    for (std::size_t n = 0; n < (1u << 20) - 200 * line.size(); n += line.size()) out << line;
   }
+  ASSERT_LT(std::filesystem::file_size(Native(ConfigIniPath())), std::uintmax_t{1} << 20);
   UpdateAllConfigFile();
   auto best = std::chrono::steady_clock::duration::max();
   for (int i = 0; i < 3; ++i) {
