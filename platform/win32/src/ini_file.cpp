@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -43,8 +45,15 @@ DWORD Win32ErrorFromErrno(int e) {
 // makes the write fail instead of stalling the thread.
 constexpr std::chrono::milliseconds kFolderLockBound{1000};
 
-std::mutex& ProfileWriteLock() {
-  static std::mutex* m = new std::mutex;  // never destroyed: late threads may still write
+// Writers of one folder in this process take turns on that folder's lock
+// before they try the folder's flock, so that they never compete for it by
+// polling; writers of other folders are never held up by them.
+std::mutex& FolderWriteLock(const std::string& folder) {
+  static std::mutex* guard = new std::mutex;  // never destroyed: late threads may still write
+  static auto* locks = new std::map<std::string, std::unique_ptr<std::mutex>>;
+  std::lock_guard<std::mutex> lock(*guard);
+  auto& m = (*locks)[folder];
+  if (!m) m = std::make_unique<std::mutex>();
   return *m;
 }
 
@@ -67,11 +76,12 @@ std::optional<IniDocument> LoadProfile(const std::string& nativePath) {
 }
 
 DWORD EditProfile(const std::string& nativePath, const std::function<bool(IniDocument&)>& edit) {
-  // The folder lock is taken first and its wait is bounded, so no thread
-  // waits on the file system while it holds the process-wide lock.
-  const std::string folder = std::filesystem::path(nativePath).parent_path().string();
-  ExclusiveFileLock folderLock(folder.empty() ? std::string(".") : folder, false, kFolderLockBound);
-  std::lock_guard<std::mutex> guard(ProfileWriteLock());
+  // The wait for another process's flock of the folder is bounded, and only
+  // this folder's writers wait behind it.
+  std::string folder = std::filesystem::path(nativePath).parent_path().string();
+  if (folder.empty()) folder = ".";
+  std::lock_guard<std::mutex> guard(FolderWriteLock(folder));
+  ExclusiveFileLock folderLock(folder, false, kFolderLockBound);
 
   IniDocument doc;
   int readError = 0;
