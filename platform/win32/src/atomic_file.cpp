@@ -108,7 +108,9 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& path, bool createFile, s
   using Clock = std::chrono::steady_clock;
   const bool bounded = bound != std::chrono::milliseconds::max();
   const Clock::time_point end = bounded ? Clock::now() + bound : Clock::time_point::max();
-  auto pause = std::chrono::microseconds(200);
+  // A short, even pause: a holder that takes the lock again at once leaves
+  // only brief gaps, and a longer pause would miss them.
+  constexpr auto kPause = std::chrono::microseconds(50);
   for (;;) {
     if (::flock(fd_, bounded ? (LOCK_EX | LOCK_NB) : LOCK_EX) == 0) return;
     const int e = errno;
@@ -119,8 +121,7 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& path, bool createFile, s
       fd_ = -1;
       return;
     }
-    std::this_thread::sleep_for(pause);
-    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(kPause);
   }
 }
 
