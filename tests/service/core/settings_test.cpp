@@ -331,6 +331,32 @@ TEST_F(Settings, ALinkAFifoAFolderOrAHugeFileAtConfigIniIsRestored) {
   std::filesystem::remove_all(outside);
 }
 
+// The backup is outside input too: a FIFO there is never waited on, and a
+// link there is never copied from, however sound the file it names.
+TEST_F(Settings, ABackupThatIsNoRegularFileIsNeitherReadNorWaitedOn) {
+  const std::filesystem::path backup = Native(ConfigBackupPath());
+  const std::filesystem::path outside = root_.path().parent_path() / (root_.path().filename().string() + "-bk.ini");
+  std::ofstream(outside, std::ios::binary) << "[ServiceParameter]\r\nPleaseRead=0\r\n;" << std::string(600, 'x')
+                                           << "\r\n";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    std::error_code ec;
+    std::filesystem::remove(backup, ec);
+    std::filesystem::remove(Native(ConfigIniPath()), ec);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink(outside, backup);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    UpdateAllConfigFile();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(std::filesystem::exists(Native(ConfigIniPath())));
+  }
+  std::filesystem::remove(backup);
+  std::filesystem::remove(outside);
+}
+
 // A reload reads the file once: a config.ini just within the bound reloads in
 // about the time of one read and parse, not one for each of its 70 keys.
 TEST_F(Settings, AReloadReadsTheFileOnce) {
