@@ -2,7 +2,10 @@
 // (through the profile functions, as a control program does) until the
 // service's request channel has reset it and reloaded the settings, over 200
 // requests in a fresh host root. The channel waits its 200 ms settle time
-// before it takes a request, so that the client can finish writing. Prints:
+// before it takes a request, so that the client can finish writing. Before
+// that, the reload alone (UpdateAllConfigFile of the installed config.ini,
+// one read and parse) is timed over the same count. Prints:
+//   config_reload p50_ms=N p99_ms=N
 //   request_channel p50_ms=N p99_ms=N
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,7 +47,13 @@ int main() {
   std::filesystem::create_directories(std::filesystem::path(config).parent_path());
   std::filesystem::copy_file(CONFIG_TEMPLATE, config);
   std::filesystem::copy_file(config, win32::host::ToNative(ConfigBackupPath()));
-  UpdateAllConfigFile();
+  std::vector<double> reloads;
+  for (int i = 0; i < kRequests; ++i) {
+    const auto start = Clock::now();
+    UpdateAllConfigFile();
+    reloads.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  std::printf("config_reload p50_ms=%.3f p99_ms=%.3f\n", Percentile(reloads, 0.5), Percentile(reloads, 0.99));
   g_bServiceRunning = true;
   StartMonitorThread();
 

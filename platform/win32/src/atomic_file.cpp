@@ -7,28 +7,39 @@
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <thread>
 
 namespace win32::detail {
 
-std::optional<std::string> ReadWholeFile(const std::string& path, int* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = errno;
+std::optional<std::string> ReadWholeFile(const std::string& path, int* error, const ReadLimits& limits) {
+  const auto fail = [&](int fd, int e) -> std::optional<std::string> {
+    if (fd >= 0) ::close(fd);
+    if (error) *error = e;
     return std::nullopt;
-  }
+  };
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (limits.followLink ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return fail(-1, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail(fd, errno);
+  if (S_ISDIR(st.st_mode)) return fail(fd, EISDIR);
+  if (!S_ISREG(st.st_mode)) return fail(fd, EINVAL);
+  if (static_cast<std::uintmax_t>(st.st_size) > limits.maxBytes) return fail(fd, EFBIG);
   std::string out;
   char buf[16384];
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
+      // A file that grows while it is read is held to the same bound.
+      if (out.size() + static_cast<std::size_t>(n) > limits.maxBytes) return fail(fd, EFBIG);
       out.append(buf, static_cast<std::size_t>(n));
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      if (error) *error = errno;
-      ::close(fd);
-      return std::nullopt;
+      return fail(fd, errno);
     }
   }
   ::close(fd);
@@ -53,14 +64,7 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  // A symbolic link is followed, so that the file it names is replaced rather
-  // than the link itself.
-  std::error_code ec;
-  std::string target = path;
-  if (std::filesystem::is_symlink(path, ec)) {
-    const auto resolved = std::filesystem::weakly_canonical(path, ec);
-    if (!ec) target = resolved.string();
-  }
+  const std::string& target = path;
   const std::filesystem::path p(target);
   static std::atomic<unsigned> counter{0};
   const std::string tmp = (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + "." +
@@ -69,7 +73,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
 
   mode_t mode = 0666;
   struct stat st {};
-  const bool existed = ::stat(target.c_str(), &st) == 0;
+  const bool existed = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (existed) mode = st.st_mode & 07777;
 
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -94,19 +98,30 @@ int ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
   return 0;
 }
 
-ExclusiveFileLock::ExclusiveFileLock(const std::string& path, bool createFile) {
-  const int flags = createFile ? (O_RDWR | O_CREAT | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
+ExclusiveFileLock::ExclusiveFileLock(const std::string& path, bool createFile, std::chrono::milliseconds bound) {
+  const int flags = createFile ? (O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC) : (O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   fd_ = ::open(path.c_str(), flags, 0666);
   if (fd_ < 0) {
     error_ = errno;
     return;
   }
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    error_ = errno;
-    ::close(fd_);
-    fd_ = -1;
-    return;
+  using Clock = std::chrono::steady_clock;
+  const bool bounded = bound != std::chrono::milliseconds::max();
+  const Clock::time_point end = bounded ? Clock::now() + bound : Clock::time_point::max();
+  // A short, even pause: a holder that takes the lock again at once leaves
+  // only brief gaps, and a longer pause would miss them.
+  constexpr auto kPause = std::chrono::microseconds(50);
+  for (;;) {
+    if (::flock(fd_, bounded ? (LOCK_EX | LOCK_NB) : LOCK_EX) == 0) return;
+    const int e = errno;
+    if (e == EINTR) continue;
+    if (e != EWOULDBLOCK || Clock::now() >= end) {
+      error_ = e;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(kPause);
   }
 }
 

@@ -22,8 +22,9 @@ std::optional<IniDocument> LoadProfile(const std::string& nativePath);
 
 // Reads the file (a missing file is an empty document), applies `edit` and,
 // when it reports a change, replaces the file atomically. The cycle runs under
-// a process-wide lock and an flock of the file's folder, so concurrent writers
-// in this and other processes never lose each other's keys. Returns
+// this process's lock of the folder and an flock of the folder (waited for at
+// most a second), so concurrent writers in this and other processes never
+// lose each other's keys, and a writer never waits on another folder's. Returns
 // ERROR_SUCCESS or the Win32 error of the failure; a file that exists but
 // cannot be read is never overwritten.
 DWORD EditProfile(const std::string& nativePath, const std::function<bool(IniDocument&)>& edit);

@@ -40,21 +40,22 @@ const IdKey kIds[] = {
 }  // namespace
 
 void ParserDeviceInstanceCfg() {
-  const std::wstring file = DeviceInstancePath();
+  // Read once; every key comes from the same parse.
+  const win32::ProfileSnapshot file = LoadConfigSnapshot(DeviceInstancePath());
   for (const auto& id : kIds) {
-    std::wstring value = ReadConfigText(kSection, id.key, file);
+    std::wstring value = ReadConfigText(file, kSection, id.key);
     if (value.empty()) value = id.builtIn;
     g_settings.SetText(id.member, value);
     VyxLog(id.format, kFunction, value.c_str());
   }
-  const std::wstring reset = ReadConfigText(L"FlashParameters", L"RESETMETHOD", file);
+  const std::wstring reset = ReadConfigText(file, L"FlashParameters", L"RESETMETHOD");
   g_settings.SetText(&SettingsTexts::m_resetMethod, reset);
   VyxLog("%s: m_resetMethod: %ls\n", kFunction, reset.c_str());
-  g_settings.FLASHTIMEOUT = ReadConfigInt(L"FlashParameters", L"FLASHTIMEOUT", 119000, file);
-  g_settings.SCANTIMEOUT = ReadConfigInt(L"FlashParameters", L"SCANTIMEOUT", 29000, file);
-  g_settings.WAITTIMEOUT = ReadConfigInt(L"FlashParameters", L"WAITTIMEOUT", 0, file);
+  g_settings.FLASHTIMEOUT = ReadConfigInt(file, L"FlashParameters", L"FLASHTIMEOUT", 119000);
+  g_settings.SCANTIMEOUT = ReadConfigInt(file, L"FlashParameters", L"SCANTIMEOUT", 29000);
+  g_settings.WAITTIMEOUT = ReadConfigInt(file, L"FlashParameters", L"WAITTIMEOUT", 0);
 
-  std::string scan = ReadConfigTextA("DeviceInstanceId", "FLASHAUTOSCAN", file);
+  std::string scan = ReadConfigTextA(file, "DeviceInstanceId", "FLASHAUTOSCAN");
   if (scan.empty()) scan = std::string("COM://") + module_ids::kBuiltInUsbIds[module_ids::kFlashPort];
   g_settings.SetText(&SettingsTexts::m_strFlashPortScan, scan);
   VyxLog("%s: m_strFlashPortScan: %s\n", kFunction, scan.c_str());

@@ -1,5 +1,7 @@
 #include "service/EventRecorder.h"
 
+#include "service/NoFollowOpen.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -44,7 +46,7 @@ int InitHistoryEvent(const std::wstring& root) {
   VyxLog("%s: EventLogPath: %s\n", "InitHistoryEvent", narrow.c_str());
   // A longer path would be cut and name another file.
   if (path.size() > kMaxRecorderPath) return -1;
-  g_recorderFile = std::fopen(win32::host::ToNative(path).c_str(), "w+");
+  g_recorderFile = FopenNoFollow(win32::host::ToNative(path), "w+");
   return g_recorderFile ? 0 : -1;
 }
 

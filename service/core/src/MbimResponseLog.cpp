@@ -1,5 +1,7 @@
 #include "service/MbimResponseLog.h"
 
+#include "service/NoFollowOpen.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,10 +79,10 @@ std::FILE* OpenMbimResponseLog(const char* mode) {
     if (SameOrigin(r, installDir, root)) native = r.native;
   }
   if (!native.empty())
-    if (std::FILE* f = std::fopen(native.c_str(), mode)) return f;
+    if (std::FILE* f = FopenNoFollow(native, mode)) return f;
   // Not resolved yet, or the folders changed under the path: again.
   native = InstallPath(L"\\log.txt");
-  std::FILE* f = std::fopen(native.c_str(), mode);
+  std::FILE* f = FopenNoFollow(native, mode);
   if (f) {
     std::lock_guard<std::mutex> lock(r.lock);
     Remember(r, installDir, root, native);
@@ -100,7 +102,7 @@ bool AppendToMbimResponseLog(const unsigned char* data, std::size_t size) {
   for (int attempt = 0; r.appendFd < 0 && attempt < 2; ++attempt) {
     // The path as resolved before first; resolved again when that fails.
     const std::string native = attempt == 0 && SameOrigin(r, installDir, root) ? r.native : InstallPath(L"\\log.txt");
-    const int fd = ::open(native.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = OpenNoFollow(native, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0) continue;
     Remember(r, installDir, root, native);
     r.appendFd = fd;

@@ -1,7 +1,5 @@
 #include "service/RequestChannel.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cwctype>
 #include <mutex>
@@ -46,7 +44,11 @@ std::wstring Lower(std::wstring s) {
 
 HANDLE WatchConfigFolder(const std::wstring& folder) {
   for (;;) {
-    HANDLE h = FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE);
+    // Name changes too: a link, FIFO or folder put at config.ini is seen at
+    // once, not at the guard's next round.
+    HANDLE h = FindFirstChangeNotificationW(
+        folder.c_str(), FALSE,
+        FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME);
     if (h != INVALID_HANDLE_VALUE) return h;
     VyxLog("%s: ERROR: FindFirstChangeNotification FAIL, RETRY after 5s\n", "ParseConfigThread");
     if (!Pause(kWatchRetryMs)) return INVALID_HANDLE_VALUE;
@@ -119,6 +121,7 @@ DWORD ParseConfigThread(LPVOID) {
     HANDLE waits[2] = {watch, g_hServiceStopEvent};
     if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) break;
     if (!Pause(kSettleMs)) break;  // the client finishes writing meanwhile
+    RestoreDamagedConfig("ParseConfigThread");
     if (ReadPleaseRead(config.c_str()) == 1) {
       WriteConfigValue(L"ServiceParameter", L"PleaseRead", L"0");
       UpdateAllConfigFile();
@@ -138,15 +141,11 @@ DWORD ParseConfigThread(LPVOID) {
 DWORD ConfigGuardThread(LPVOID) {
   VyxLog("Thread: %s -> Started, tid: %zu\n", "ConfigGuardThread", LogThreadNumber());
   do {
-    // No writer can be between its read and its replacement of the file
-    // while the size is taken and the backup copied.
-    ConfigFileGuard guard;
-    struct stat st{};
-    const std::string config = win32::host::ToNative(ConfigIniPath());
-    const long size = ::stat(config.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
-    if (size < kSmallestSoundConfig) {
+    // A missing file counts as 0 bytes; a link, anything but a regular file
+    // and a file over the bound are damaged whatever their size.
+    if (ConfigFileDamage(kSmallestSoundConfig)) {
       VyxLog("Config.ini damaged, backup\n");
-      ReplaceWithCopy(win32::host::ToNative(ConfigBackupPath()), config);
+      RestoreDamagedConfig("ConfigGuardThread", kSmallestSoundConfig);
     }
   } while (Pause(kGuardPeriodMs));
   VyxLog("Thread: %s <- Exit, tid: %zu\n", "ConfigGuardThread", LogThreadNumber());

@@ -1,6 +1,7 @@
 #include "service/ServiceLog.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,10 +72,27 @@ std::set<std::filesystem::path> LogEntries(const std::filesystem::path& folder) 
   return logs;
 }
 
+// A running instance holds a shared lock on the log file it writes for as
+// long as it is open; a log that cannot be locked exclusively is held.
+bool HeldByAnInstance(const std::filesystem::path& log) {
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;  // a link or an entry that cannot be opened holds no log
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// The file whose name sorts first goes, unless an instance still writes it:
+// then the next one.
 void PruneNative(const std::filesystem::path& folder, std::size_t maxCount) {
   const auto logs = LogEntries(folder);
-  std::error_code ec;
-  if (logs.size() >= maxCount) std::filesystem::remove(*logs.begin(), ec);
+  if (logs.size() < maxCount) return;
+  for (const auto& log : logs) {
+    if (HeldByAnInstance(log)) continue;
+    std::error_code ec;
+    std::filesystem::remove(log, ec);
+    return;
+  }
 }
 
 }  // namespace
@@ -156,6 +174,8 @@ int vyx_InitLogFile() {
     if (win32::WideToUtf8(path).size() > kMaxLogPathBytes) break;
     const int fd = ::open(nativeFile.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
+      // Held while the file is open: no other instance's prune deletes it.
+      (void)::flock(fd, LOCK_SH | LOCK_NB);
       g_logFile = ::fdopen(fd, "w+");
       if (!g_logFile) ::close(fd);
     } else if (errno != EEXIST) {

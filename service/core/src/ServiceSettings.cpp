@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cwchar>
 
 #include "service/ConfigFile.h"
@@ -111,17 +112,37 @@ const IntKey kSecondGroupC[] = {
 };
 // PingDetectLink ends the reload.
 
+win32::ProfileSnapshot::Limits ConfigLimits() { return {.maxBytes = kConfigMaxBytes, .refuseLink = true}; }
+
 template <std::size_t N>
-void LoadInts(const IntKey (&keys)[N], const std::wstring& file) {
-  for (const auto& k : keys) (g_settings.*k.member) = ReadConfigInt(k.section, k.key, k.reloadDefault, file);
+void LoadInts(const IntKey (&keys)[N], const win32::ProfileSnapshot& file) {
+  for (const auto& k : keys) (g_settings.*k.member) = ReadConfigInt(file, k.section, k.key, k.reloadDefault);
 }
 
-bool ParseInt(const std::wstring& text, long long& value) {
+// The whole text is a decimal number (a sign allowed); `inRange` false when
+// it does not fit a long long.
+bool ParseInt(const std::wstring& text, long long& value, bool& inRange) {
   if (text.empty()) return false;
   wchar_t* end = nullptr;
   errno = 0;
   value = std::wcstoll(text.c_str(), &end, 10);
-  return errno == 0 && end && *end == 0 && end != text.c_str();
+  inRange = errno != ERANGE;
+  return end && *end == 0 && end != text.c_str();
+}
+
+// Why the snapshot of config.ini counts as damaged before any key is read.
+const char* SnapshotDamage(win32::ProfileSnapshot::State state) {
+  using State = win32::ProfileSnapshot::State;
+  switch (state) {
+    case State::Link:
+      return "a symbolic link";
+    case State::NotRegular:
+      return "not a regular file";
+    case State::TooLarge:
+      return "larger than 1 MiB";
+    default:
+      return nullptr;  // a missing or unreadable file reads as every default
+  }
 }
 
 std::wstring Under(const wchar_t* relative) { return InstallDir() + relative; }
@@ -148,24 +169,50 @@ std::wstring ConfigFolderPath() { return Under(L"\\Config"); }
 std::wstring ConfigBackupPath() { return Under(L"\\config.ini.bk"); }
 std::wstring DeviceInstancePath() { return Under(L"\\Utilities\\DeviceInstanceId.ini"); }
 
-int ReadConfigInt(const wchar_t* section, const wchar_t* key, int fallback, const std::wstring& file) {
-  wchar_t buffer[512] = {};
-  GetPrivateProfileStringW(section, key, L"", buffer, 512, file.c_str());
+int ReadConfigInt(const win32::ProfileSnapshot& file, const wchar_t* section, const wchar_t* key, int fallback,
+                  IntRange range) {
+  const std::wstring text = ReadConfigText(file, section, key);
   long long value = 0;
-  if (!ParseInt(buffer, value)) return fallback;
-  return static_cast<int>(value);
+  bool inRange = true;
+  if (!ParseInt(text, value, inRange)) return fallback;
+  if (inRange && value >= range.min && value <= range.max) return static_cast<int>(value);
+  // A number outside the key's range is no number: never wrapped into it.
+  const std::string shown = win32::WideToUtf8(text.substr(0, 32));
+  VyxLog("ReadConfigInt: [%s] %s = %s is out of range, taken as %d\n", win32::WideToUtf8(section).c_str(),
+         win32::WideToUtf8(key).c_str(), shown.c_str(), fallback);
+  return fallback;
+}
+
+int ReadConfigInt(const wchar_t* section, const wchar_t* key, int fallback, const std::wstring& file) {
+  return ReadConfigInt(LoadConfigSnapshot(file), section, key, fallback);
+}
+
+std::wstring ReadConfigText(const win32::ProfileSnapshot& file, const wchar_t* section, const wchar_t* key) {
+  // As the profile functions fill a buffer of 512 characters: 511 kept, the
+  // text ends at its first zero.
+  std::wstring value = file.Value(section, key).value_or(std::wstring());
+  value = value.substr(0, value.find(L'\0'));
+  if (value.size() > 511) value.resize(511);
+  return value;
+}
+
+std::string ReadConfigTextA(const win32::ProfileSnapshot& file, const char* section, const char* key) {
+  std::string value = file.Value(std::string_view(section), std::string_view(key)).value_or(std::string());
+  value = value.substr(0, value.find('\0'));
+  if (value.size() > 511) value.resize(511);
+  return value;
 }
 
 std::wstring ReadConfigText(const wchar_t* section, const wchar_t* key, const std::wstring& file) {
-  wchar_t buffer[512] = {};
-  GetPrivateProfileStringW(section, key, L"", buffer, 512, file.c_str());
-  return buffer;
+  return ReadConfigText(LoadConfigSnapshot(file), section, key);
 }
 
 std::string ReadConfigTextA(const char* section, const char* key, const std::wstring& file) {
-  char buffer[512] = {};
-  GetPrivateProfileStringA(section, key, "", buffer, 512, win32::WideToUtf8(file).c_str());
-  return buffer;
+  return ReadConfigTextA(LoadConfigSnapshot(file), section, key);
+}
+
+win32::ProfileSnapshot LoadConfigSnapshot(const std::wstring& file) {
+  return win32::ProfileSnapshot::Load(file.c_str(), ConfigLimits());
 }
 
 int ReadPleaseRead(const wchar_t* profilePath) {
@@ -187,8 +234,9 @@ void BackupConfigFile(int direction) {
     ReplaceWithCopy(backup, config);
     return;
   }
+  // Only a regular file is backed up: never what a link names.
   struct stat st{};
-  if (::stat(config.c_str(), &st) != 0 || st.st_size <= 500) return;
+  if (::lstat(config.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 500) return;
   const int pleaseRead = ReadConfigInt(L"ServiceParameter", L"PleaseRead", 0, ConfigIniPath());
   if (pleaseRead != 0 && pleaseRead != 1) return;
   ReplaceWithCopy(config, backup);
@@ -196,21 +244,28 @@ void BackupConfigFile(int direction) {
 
 int UpdateAllConfigFile() {
   std::lock_guard<std::recursive_mutex> lock(g_settings.lock());
-  const std::wstring file = ConfigIniPath();
+  const std::wstring path = ConfigIniPath();
+  // Each pass reads the file once and takes every key from that one parse.
+  win32::ProfileSnapshot file;
   for (int restores = 0;;) {
+    file = LoadConfigSnapshot(path);
     bool damaged = false;
-    const int pleaseRead = ReadPleaseRead(file.c_str());
-    if (pleaseRead != 0 && pleaseRead != 1) {
+    if (const char* damage = SnapshotDamage(file.state())) {
+      VyxLog("UpdateAllConfigFile: config.ini is %s (damaged)\n", damage);
+      damaged = true;
+    } else if (const int pleaseRead = ReadConfigInt(file, L"ServiceParameter", L"PleaseRead", 255);
+               pleaseRead != 0 && pleaseRead != 1) {
       damaged = true;
     } else {
-      g_settings.SetText(&SettingsTexts::StorePath, ReadConfigText(kLog, L"StorePath", file));
-      g_settings.SetText(&SettingsTexts::SpecialPath, ReadConfigText(kLog, L"SpecialPath", file));
+      g_settings.SetText(&SettingsTexts::StorePath, ReadConfigText(file, kLog, L"StorePath"));
+      g_settings.SetText(&SettingsTexts::SpecialPath, ReadConfigText(file, kLog, L"SpecialPath"));
       LoadInts(kFirstGroupA, file);
-      g_settings.MdmTrcSize = static_cast<std::uint64_t>(static_cast<unsigned>(ReadConfigInt(kLog, L"MdmTrcSize", 0, file)));
+      // A size: never negative, so -1 is no number rather than 4294967295.
+      g_settings.MdmTrcSize = static_cast<std::uint64_t>(ReadConfigInt(file, kLog, L"MdmTrcSize", 0, {0, INT_MAX}));
       LoadInts(kFirstGroupB, file);
-      g_settings.SetText(&SettingsTexts::ModemFilterBin, ReadConfigTextA("Modembroadbandlog", "ModemFilterBin", file));
+      g_settings.SetText(&SettingsTexts::ModemFilterBin, ReadConfigTextA(file, "Modembroadbandlog", "ModemFilterBin"));
       LoadInts(kFirstGroupC, file);
-      damaged = ReadConfigInt(kLog, L"needBackupConfig", 0, file) == 1;
+      damaged = ReadConfigInt(file, kLog, L"needBackupConfig", 0) == 1;
     }
     if (!damaged) break;
     VyxLog("UpdateAllConfigFile: Wrong parameter, backup config.ini\n");
@@ -218,10 +273,10 @@ int UpdateAllConfigFile() {
     if (++restores >= kMaxRestores) return 1;
   }
   LoadInts(kSecondGroupA, file);
-  g_settings.SetText(&SettingsTexts::ModemImagePath, ReadConfigTextA("Modemflash", "ModemImagePath", file));
+  g_settings.SetText(&SettingsTexts::ModemImagePath, ReadConfigTextA(file, "Modemflash", "ModemImagePath"));
   LoadInts(kSecondGroupB, file);
-  g_settings.SetText(&SettingsTexts::AtCommand, ReadConfigText(kAt, L"AtCommand", file));
+  g_settings.SetText(&SettingsTexts::AtCommand, ReadConfigText(file, kAt, L"AtCommand"));
   LoadInts(kSecondGroupC, file);
-  g_settings.SetText(&SettingsTexts::PingDetectLink, ReadConfigText(kAuto, L"PingDetectLink", file));
+  g_settings.SetText(&SettingsTexts::PingDetectLink, ReadConfigText(file, kAuto, L"PingDetectLink"));
   return 1;
 }

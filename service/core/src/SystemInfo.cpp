@@ -96,10 +96,12 @@ void GetNetApaterDeviceVersion() {
 
 void ShowXgendataToUI(const std::wstring& text, std::size_t position) {
   std::wstring xgen = position < text.size() ? text.substr(position) : std::wstring();
+  // Each character is cut to its low byte first, and the line is cut after
+  // that: a character such as U+010A becomes a line feed only when narrowed.
   // The line ends at CR LF; a lone CR or LF ends it too, so that a text from
   // the module can never add lines of its own to config.ini.
-  xgen = xgen.substr(0, xgen.find_first_of(L"\r\n"));
   for (wchar_t& c : xgen) c = static_cast<wchar_t>(static_cast<unsigned>(c) & 0xFFu);
+  xgen = xgen.substr(0, xgen.find_first_of(L"\r\n"));
   VyxLog("%s: XGENDATA: %ls\n", "ShowXgendataToUI", xgen.c_str());
   WriteHistoryLine("   XGENDATA: %ls\n", xgen.c_str());
   WriteConfigValue(L"Systeminfo", L"XGENDATAVER", xgen.c_str());

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +12,9 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -16,6 +23,7 @@
 #include "support/host_root.h"
 #include "win32/errors.h"
 #include "win32/ini.h"
+#include "win32/ini_snapshot.h"
 #include "win32/text.h"
 
 namespace fs = std::filesystem;
@@ -449,6 +457,104 @@ TEST_F(IniTest, ConcurrentWritersInTwoProcessesLoseNothing) {
   std::vector<char> buf(8192);
   GetPrivateProfileStringA("Shared", nullptr, "", buf.data(), static_cast<DWORD>(buf.size()), kFileA);
   EXPECT_EQ(SplitList(buf.data()).size(), 2u * kKeys);
+}
+
+// A folder outside the host root, removed afterwards.
+struct OutsideFolder {
+  OutsideFolder() {
+    std::string name = (fs::temp_directory_path() / "ini-outside-XXXXXX").string();
+    path = ::mkdtemp(name.data()) ? fs::path(name) : fs::path();
+  }
+  ~OutsideFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// What a local program may put at a profile file's name: a read never blocks
+// and takes only a regular file (through a link too), a write never reaches
+// what a link names and never writes anything but a regular file, and the
+// one-parse snapshot tells each kind apart.
+TEST_F(IniTest, WhatStandsAtTheNameNeverBlocksAndNoWriteGoesThroughALink) {
+  using State = win32::ProfileSnapshot::State;
+  OutsideFolder outside;
+  ASSERT_FALSE(outside.path.empty());
+  const fs::path secret = outside.path / "secret.ini";
+  const std::string secretBytes = "[S]\r\nk=outside\r\n";
+  std::ofstream(secret, std::ios::binary) << secretBytes;
+  fs::create_directories(outside.path / "folder");
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+    const wchar_t* read;  // what GetPrivateProfileString gives for [S] k
+    State state;          // the snapshot's, links refused
+  };
+  const Case cases[] = {
+      {"link to a file outside", [&] { fs::create_symlink(secret, Native()); }, L"outside", State::Link},
+      {"link to a folder outside", [&] { fs::create_directory_symlink(outside.path / "folder", Native()); }, L"-",
+       State::Link},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(Native().c_str(), 0600), 0); }, L"-", State::NotRegular},
+      {"folder", [&] { fs::create_directory(Native()); }, L"-", State::NotRegular},
+      {"file over the bound", [&] { Put("[S]\r\nk=" + std::string(100, 'x') + "\r\n"); }, nullptr, State::TooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    fs::remove_all(Native(), ec);
+    c.place();
+    const auto start = std::chrono::steady_clock::now();
+    if (c.read) {
+      EXPECT_EQ(Get(L"S", L"k", L"-"), c.read);
+    }
+    EXPECT_EQ(win32::ProfileSnapshot::Load(kFile, {.maxBytes = 64, .refuseLink = true}).state(), c.state);
+    if (c.read) {
+      EXPECT_FALSE(WritePrivateProfileStringW(L"S", L"k", L"written", kFile));
+      EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  }
+  // Nothing outside changed, and no file was made in the linked folder.
+  std::ifstream in(secret, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), secretBytes);
+  EXPECT_TRUE(fs::is_empty(outside.path / "folder"));
+  // A regular file within the bound reads the same through the snapshot.
+  fs::remove_all(Native());
+  Put("[S]\r\nk = \"v\"\r\n");
+  const auto snapshot = win32::ProfileSnapshot::Load(kFile, {.maxBytes = 64, .refuseLink = true});
+  EXPECT_EQ(snapshot.state(), State::Read);
+  EXPECT_EQ(snapshot.Value(L"s", L"K"), std::optional<std::wstring>(L"v"));
+  EXPECT_EQ(snapshot.Value(L"S", L"missing"), std::nullopt);
+}
+
+// A program that holds the folder's lock for good makes a write there fail
+// within its bound, and meanwhile a write to another folder goes on: no
+// thread waits for the file system while it holds the process's lock.
+TEST_F(IniTest, AFolderLockHeldForGoodStallsNoWriter) {
+  const int folder = ::open(Native().parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  fs::create_directories(root_.path() / "C" / "other");
+  std::atomic<bool> blockedDone{false};
+  DWORD blockedError = 0;
+  BOOL blockedResult = TRUE;
+  const auto start = std::chrono::steady_clock::now();
+  std::thread blocked([&] {
+    blockedResult = WritePrivateProfileStringW(L"S", L"k", L"1", kFile);
+    blockedError = GetLastError();
+    blockedDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto other = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"k", L"1", L"C:\\other\\o.ini"));
+  EXPECT_LT(std::chrono::steady_clock::now() - other, std::chrono::milliseconds(500));
+  EXPECT_FALSE(blockedDone);  // still waiting for the lock
+  blocked.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_FALSE(blockedResult);
+  EXPECT_EQ(blockedError, ERROR_SHARING_VIOLATION);
+  ::close(folder);
+  EXPECT_TRUE(WritePrivateProfileStringW(L"S", L"k", L"1", kFile));
 }
 
 }  // namespace

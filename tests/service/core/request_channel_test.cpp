@@ -3,10 +3,14 @@
 // names once; the guard restores a damaged config.ini; the stop ends every
 // thread before the events go.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,26 +146,48 @@ TEST_F(RequestChannel, AChangeThatIsNoRequestReloadsNothing) {
 
 TEST_F(RequestChannel, TheGuardRestoresADamagedFile) {
   const std::string config = win32::host::ToNative(ConfigIniPath());
+  const std::filesystem::path outside =
+      root_.path().parent_path() / (root_.path().filename().string() + "-outside.ini");
+  const std::string outsideBytes(2000, ';');
+  std::ofstream(outside, std::ios::binary) << outsideBytes;
+  const auto sized = [&](std::size_t n) { return [&, n] { std::ofstream(config, std::ios::binary) << std::string(n, ';'); }; };
   struct Case {
-    long size;  // -1: deleted
+    const char* what;
+    std::function<void()> place;
     bool restored;
   };
-  for (const Case c : {Case{499, true}, Case{500, false}, Case{-1, true}}) {
+  const Case cases[] = {
+      {"499 bytes", sized(499), true},
+      {"500 bytes", sized(500), false},
+      {"deleted", [] {}, true},
+      // Damaged whatever the size of what they name or hold.
+      {"link to a file outside", [&] { std::filesystem::create_symlink(outside, config); }, true},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }, true},
+      {"over 1 MiB", sized((1u << 20) + 1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove(config);
-    if (c.size >= 0) std::ofstream(config, std::ios::binary) << std::string(static_cast<std::size_t>(c.size), ';');
+    c.place();
     CreateRequestEvents();
     g_bServiceRunning = true;
     HANDLE guard = CreateThread(nullptr, 0, ConfigGuardThread, nullptr, 0, nullptr);
-    const bool restored = Eventually(
-        [&] { return std::filesystem::exists(config) && std::filesystem::file_size(config) > 1000; },
-        std::chrono::milliseconds(c.restored ? 5000 : 500));
-    EXPECT_EQ(restored, c.restored) << c.size;
+    const auto sound = [&] {
+      const auto st = std::filesystem::symlink_status(config);
+      return std::filesystem::is_regular_file(st) && std::filesystem::file_size(config) > 1000 &&
+             std::filesystem::file_size(config) < (1u << 20);
+    };
+    const bool restored = Eventually(sound, std::chrono::milliseconds(c.restored ? 5000 : 500));
+    EXPECT_EQ(restored, c.restored);
     g_bServiceRunning = false;
     SetEvent(g_hServiceStopEvent);
     EXPECT_EQ(WaitForSingleObject(guard, 5000), WAIT_OBJECT_0);  // the 30 s sleep ends at the stop
     CloseHandle(guard);
     CloseRequestEvents();
   }
+  std::ifstream in(outside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), outsideBytes);
+  std::filesystem::remove(outside);
 }
 
 TEST_F(RequestChannel, TheStopEndsEveryThreadBeforeTheEventsGo) {

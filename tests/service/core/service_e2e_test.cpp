@@ -191,6 +191,27 @@ TEST_F(ServiceProgram, DebugPortSwitchesTheGnssTestPort) {
   EXPECT_FALSE(HasRow("KT590 QUVE GNSS Test Port (COM27)"));
 }
 
+// A debugport run prunes the service log folder to ten files; the log the
+// running service still writes sorts first there, and is kept.
+TEST_F(ServiceProgram, ADebugportRunKeepsTheRunningServicesLog) {
+  sim::SimProcess module;
+  ASSERT_EQ(Run({"install"}).code, 0);
+  ASSERT_TRUE(Eventually([&] { return Logs().find("StartMonitorThread all create OK") != std::string::npos; }));
+  std::filesystem::path running;
+  for (const auto& e : std::filesystem::directory_iterator(install_ / "Service_log"))
+    if (ReadText(e.path()).find("StartMonitorThread all create OK") != std::string::npos) running = e.path();
+  ASSERT_FALSE(running.empty());
+  for (int i = 0; i < 10; ++i)
+    std::ofstream(install_ / "Service_log" / ("2999-01-0" + std::to_string(i) + "_00_00_00.txt"));
+  const ProgramRun r = Run({"debugport", "on", "0", "GNSSTEST", "Port"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_FALSE(std::filesystem::exists(install_ / "Service_log" / "2999-01-00_00_00_00.txt"));
+  // The service goes on writing the same file.
+  ASSERT_EQ(Run({"remove"}).code, 0);
+  EXPECT_NE(ReadText(running).find("VyxWorkClose ++"), std::string::npos);
+}
+
 TEST_F(ServiceProgram, WithoutTheNetworkAdapterNothingIsInstalled) {
   const ProgramRun r = Run({"install"});
   EXPECT_EQ(r.code, 1);

@@ -95,6 +95,24 @@ TEST_F(ServiceLog, OpeningKeepsAtMostTenFiles) {
   EXPECT_EQ(logs, 10);
 }
 
+// The open log sorts first (its date is older than the others'); a prune of
+// a full folder passes it and takes the next, as another instance's start
+// does while this one still writes.
+TEST_F(ServiceLog, APruneNeverDeletesTheLogAnInstanceHolds) {
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  const std::filesystem::path held = win32::host::ToNative(std::wstring(g_serviceLogFile));
+  for (int i = 0; i < 10; ++i) std::ofstream(LogFolder() / ("2999-01-0" + std::to_string(i) + "_00_00_00.txt"));
+  PruneLogFolder(win32::host::ToWindows(LogFolder()), 10);
+  EXPECT_TRUE(std::filesystem::exists(held));
+  EXPECT_FALSE(std::filesystem::exists(LogFolder() / "2999-01-00_00_00_00.txt"));
+  EXPECT_TRUE(std::filesystem::exists(LogFolder() / "2999-01-01_00_00_00.txt"));
+  EXPECT_EQ(WriteServiceLog("still written\n"), 0);
+  // Once it is closed it is an old log like any other.
+  CloseServiceLog();
+  PruneLogFolder(win32::host::ToWindows(LogFolder()), 10);
+  EXPECT_FALSE(std::filesystem::exists(held));
+}
+
 TEST_F(ServiceLog, OneFileGoesPerOpeningWhateverTheCount) {
   struct Case {
     int before;

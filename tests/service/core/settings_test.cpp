@@ -3,16 +3,22 @@
 // restore of a damaged file from its backup and the backup's own rules.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "service/InstallDir.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
+#include "support/captured_output.h"
 #include "support/host_root.h"
 #include "win32/host.h"
 #include "win32/ini.h"
@@ -222,6 +228,156 @@ TEST_F(Settings, ARestoreThatDoesNotHelpEndsAfterElevenTries) {
   EXPECT_EQ(g_settings.UsbTrace, 1);
   EXPECT_EQ(g_settings.NetshTrc, 42);
   CloseServiceLog();
+}
+
+// A number outside its key's range is no number: the key takes its reload
+// default, and the log says so.
+TEST_F(Settings, NumbersOutsideTheKeysRangeTakeTheDefault) {
+  g_debugLevel = 3;
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  struct Case {
+    const wchar_t* key;
+    const wchar_t* text;
+    long long value;
+    bool logged;
+  };
+  const Case cases[] = {
+      {L"isServiceLogging", L"4294967297", 255, true},  // would wrap to 1
+      {L"isServiceLogging", L"-4294967295", 255, true},
+      {L"MdmTrcSize", L"-1", 0, true},                  // a size: never 4294967295
+      {L"MdmTrcSize", L"2147483647", 2147483647, false},
+      {L"MdmTrcSize", L"4294967296", 0, true},
+      {L"EtlSize", L"2147483648", 0, true},
+      {L"EtlSize", L"2147483647", 2147483647, false},
+      {L"EtlSize", L"-2147483648", -2147483648LL, false},
+      {L"EtlSize", L"-2147483649", 0, true},
+      {L"EtlSize", L"99999999999999999999999", 0, true},  // past any integer
+  };
+  const std::string log = win32::host::ToNative(std::wstring(g_serviceLogFile));
+  for (const auto& c : cases) {
+    WriteAll(ConfigIniPath(), [](std::size_t) { return std::wstring(L"3"); });
+    Write(L"Modembroadbandlog", c.key, c.text, ConfigIniPath());
+    const std::size_t before = testing_support::ReadFile(log).size();
+    UpdateAllConfigFile();
+    long long got = 0;
+    for (const auto& k : IntKeys())
+      if (std::wstring(k.key) == c.key) got = k.get(g_settings);
+    EXPECT_EQ(got, c.value) << win32::WideToUtf8(c.key) << " = " << win32::WideToUtf8(c.text);
+    const std::string added = testing_support::ReadFile(log).substr(before);
+    EXPECT_EQ(added.find("is out of range") != std::string::npos, c.logged) << win32::WideToUtf8(c.text) << added;
+    EXPECT_EQ(g_settings.UsbTrace, 3);  // the other keys are read as usual
+  }
+  CloseServiceLog();
+}
+
+// A FIFO, device, socket or folder, a symbolic link or a file over 1 MiB at
+// config.ini is damaged: the reload restores the file from the backup at once
+// and reads the backup's keys; what a link names is neither read nor changed.
+TEST_F(Settings, ALinkAFifoAFolderOrAHugeFileAtConfigIniIsRestored) {
+  WriteAll(ConfigBackupPath(), [](std::size_t) { return L"7"; });
+  const std::filesystem::path config = Native(ConfigIniPath());
+  const std::filesystem::path outside = root_.path().parent_path() / (root_.path().filename().string() + "-outside");
+  std::filesystem::create_directories(outside / "folder");
+  const std::string outsideBytes = "[ServiceParameter]\r\nPleaseRead=0\r\n[Modembroadbandlog]\r\nUsbTrace=9\r\n";
+  std::ofstream(outside / "target.ini", std::ios::binary) << outsideBytes;
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"link to a file outside", [&] { std::filesystem::create_symlink(outside / "target.ini", config); },
+       "a symbolic link"},
+      {"link to a folder outside", [&] { std::filesystem::create_directory_symlink(outside / "folder", config); },
+       "a symbolic link"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0); }, "not a regular file"},
+      {"folder",
+       [&] {
+         std::filesystem::create_directory(config);
+         std::ofstream(config / "inside.txt") << "kept";
+       },
+       "not a regular file"},
+      {"file over 1 MiB",
+       [&] { std::ofstream(config, std::ios::binary) << outsideBytes << ";" << std::string(1 << 20, 'x') << "\r\n"; },
+       "larger than 1 MiB"},
+  };
+  g_debugLevel = 3;
+  ASSERT_EQ(vyx_InitLogFile(), 0);
+  const std::string log = win32::host::ToNative(std::wstring(g_serviceLogFile));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ec;
+    std::filesystem::remove_all(config, ec);
+    c.place();
+    g_settings.UsbTrace = 42;
+    const std::size_t before = testing_support::ReadFile(log).size();
+    const auto start = std::chrono::steady_clock::now();
+    UpdateAllConfigFile();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(g_settings.UsbTrace, 7);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(config)));
+    const std::string logged = testing_support::ReadFile(log).substr(before);
+    EXPECT_NE(logged.find(std::string("config.ini is ") + c.logged + " (damaged)"), std::string::npos) << logged;
+  }
+  CloseServiceLog();
+  std::ifstream in(outside / "target.ini", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), outsideBytes);
+  EXPECT_TRUE(std::filesystem::is_empty(outside / "folder"));
+  // The folder that held a file was moved aside, not deleted.
+  bool kept = false;
+  for (const auto& e : std::filesystem::directory_iterator(config.parent_path()))
+    kept |= std::filesystem::exists(e.path() / "inside.txt");
+  EXPECT_TRUE(kept);
+  std::filesystem::remove_all(outside);
+}
+
+// The backup is outside input too: a FIFO there is never waited on, and a
+// link there is never copied from, however sound the file it names.
+TEST_F(Settings, ABackupThatIsNoRegularFileIsNeitherReadNorWaitedOn) {
+  const std::filesystem::path backup = Native(ConfigBackupPath());
+  const std::filesystem::path outside = root_.path().parent_path() / (root_.path().filename().string() + "-bk.ini");
+  std::ofstream(outside, std::ios::binary) << "[ServiceParameter]\r\nPleaseRead=0\r\n;" << std::string(600, 'x')
+                                           << "\r\n";
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    std::error_code ec;
+    std::filesystem::remove(backup, ec);
+    std::filesystem::remove(Native(ConfigIniPath()), ec);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(backup.c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink(outside, backup);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    UpdateAllConfigFile();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(std::filesystem::exists(Native(ConfigIniPath())));
+  }
+  std::filesystem::remove(backup);
+  std::filesystem::remove(outside);
+}
+
+// A reload reads the file once: a config.ini just within the bound reloads in
+// about the time of one read and parse, not one for each of its 70 keys.
+TEST_F(Settings, AReloadReadsTheFileOnce) {
+  WriteAll(ConfigIniPath(), [](std::size_t i) { return std::to_wstring(i); });
+  {
+    std::ofstream out(Native(ConfigIniPath()), std::ios::binary | std::ios::app);
+    ASSERT_TRUE(out);
+    const std::string line = "pad=" + std::string(44, 'p') + "\r\n";  // 50 bytes
+    for (std::size_t n = 0; n < (1u << 20) - 200 * line.size(); n += line.size()) out << line;
+  }
+  ASSERT_LT(std::filesystem::file_size(Native(ConfigIniPath())), std::uintmax_t{1} << 20);
+  UpdateAllConfigFile();
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    UpdateAllConfigFile();
+    best = std::min(best, std::chrono::steady_clock::now() - start);
+  }
+  EXPECT_EQ(g_settings.EtlSize, 18);
+  EXPECT_LT(best, std::chrono::milliseconds(300))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(best).count() << " ms";
 }
 
 TEST_F(Settings, TheBackupIsTakenOnlyOfASoundFile) {

@@ -229,6 +229,9 @@ TEST_F(SystemInfo, XgendataTextUpToTheLineEnd) {
       {L"ab\ncd\r\n", 0, L"ab"},
       {L"ab\rPleaseRead=1", 0, L"ab"},
       {std::wstring(L"v") + wchar_t(0x141) + L"9", 0, L"vA9"},  // each character cut to its low byte
+      // Narrowed first: U+010A and U+010D become a line feed and a carriage return.
+      {std::wstring(L"ab") + wchar_t(0x10A) + L"PleaseRead=1", 0, L"ab"},
+      {std::wstring(L"cd") + wchar_t(0x10D) + L"[ServiceParameter]", 0, L"cd"},
       {L"short", 9, L""},
   };
   for (const auto& c : cases) {

@@ -26,10 +26,17 @@
 // - Files may be UTF-8 (with or without BOM) or UTF-16LE with BOM and are
 //   written back in the encoding found; a new file is UTF-8 without BOM with
 //   CRLF line ends. Wide functions convert through UTF-8.
-// - Every write is a locked read-modify-write (process-wide lock and an flock
-//   of the file's folder) that replaces the file atomically, so writers in
-//   several threads and processes lose nothing and a reader never sees half
-//   a file.
+// - Every write is a locked read-modify-write (this process's lock of the
+//   file's folder and an flock of the folder) that replaces the file
+//   atomically, so writers in several threads and processes lose nothing and
+//   a reader never sees half a file. Another process's flock is waited for at
+//   most a second; past that the write fails with ERROR_SHARING_VIOLATION.
+//   Writers of different folders never wait for each other.
+// - Files are opened without blocking and only a regular file is read: a
+//   FIFO, device, socket or folder at the name reads as a missing file and
+//   is never written (ERROR_ACCESS_DENIED). A symbolic link at the name is
+//   followed for reading, but a write refuses it (ERROR_ACCESS_DENIED), so
+//   no write ever reaches the file a link names.
 #pragma once
 
 #include "win32/types.h"

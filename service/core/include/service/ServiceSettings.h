@@ -6,10 +6,12 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "win32/ini_snapshot.h"
 #include "win32/types.h"
 
 struct SettingsTexts {
@@ -89,9 +91,28 @@ std::wstring ConfigFolderPath();     // \Config
 std::wstring ConfigBackupPath();     // \config.ini.bk
 std::wstring DeviceInstancePath();   // \Utilities\DeviceInstanceId.ini
 
-// An integer key: the decimal value, or `fallback` when the key is missing or
-// not a number.
+// The range of an integer key's values; a number outside it counts as no
+// number.
+struct IntRange {
+  long long min = INT_MIN;
+  long long max = INT_MAX;
+};
+
+// config.ini (or another profile file of the install folder) read and parsed
+// once, within kConfigMaxBytes; a symbolic link, anything but a regular file
+// or a file over the bound answers every key as missing, and its state says
+// which.
+win32::ProfileSnapshot LoadConfigSnapshot(const std::wstring& file);
+
+// An integer key: the decimal value, or `fallback` when the key is missing,
+// not a number, or a number outside `range` (logged).
+int ReadConfigInt(const win32::ProfileSnapshot& file, const wchar_t* section, const wchar_t* key, int fallback,
+                  IntRange range = {});
+// A text key as read into 512 characters (511 kept).
+std::wstring ReadConfigText(const win32::ProfileSnapshot& file, const wchar_t* section, const wchar_t* key);
+std::string ReadConfigTextA(const win32::ProfileSnapshot& file, const char* section, const char* key);
+
+// The same, each loading the file for the one key.
 int ReadConfigInt(const wchar_t* section, const wchar_t* key, int fallback, const std::wstring& file);
-// A text key read into 512 characters (511 kept).
 std::wstring ReadConfigText(const wchar_t* section, const wchar_t* key, const std::wstring& file);
 std::string ReadConfigTextA(const char* section, const char* key, const std::wstring& file);
