@@ -104,11 +104,19 @@ TEST_F(LogmanTest, ASessionsLife) {
   const auto stopped = Size(file);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Size(file), stopped);
+  // A stopped event-trace session is gone: a second stop or a delete finds
+  // nothing, and the name can be created again.
   run = Cmd("logman stop -n Wwan -ets");
   EXPECT_EQ(run.out, kNotFound);
   EXPECT_NE(run.exitCode, 0u);
+  EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kNotFound);
+  run = Cmd(R"(logman create trace "Wwan" -ow -o "C:\t\again.etl" -ct system -mode Circular -max 500 -ets)");
+  EXPECT_EQ(run.out, kDone);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(Eventually([&] { return Size(c_ / "t" / "again.etl") > 0; }));
   EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kDone);
   EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kNotFound);
+  EXPECT_EQ(RecordedTasks(), 0);
 }
 
 TEST_F(LogmanTest, UnknownSessionsAndRefusedLines) {
