@@ -59,9 +59,12 @@ int OpenParent(const std::string& drive, const std::vector<std::string>& parts, 
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     const int err = errno;
+    // A link gives ELOOP or, with O_DIRECTORY, ENOTDIR: look at the part itself.
+    struct stat st{};
+    const bool link = next < 0 && ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
     ::close(fd);
     if (next < 0) {
-      if (err == ELOOP)
+      if (link || err == ELOOP)
         Fail(ERROR_ACCESS_DENIED, why, "a part of it is a symbolic link");
       else if (err == ENOENT)
         Fail(ERROR_PATH_NOT_FOUND, why, "a folder on its way is missing");
