@@ -1,5 +1,7 @@
 #include "cmd/pipeline_parser.h"
 
+#include "cmd/redirection_target.h"
+
 namespace cmd {
 
 namespace {
@@ -91,6 +93,12 @@ Pipeline ParsePipeline(std::string_view text) {
       if (!any || r.path.empty()) {
         pipeline.commands.clear();
         pipeline.error = "The syntax of the command is incorrect.";
+        return pipeline;
+      }
+      // A native path would write outside the host's drives.
+      if (IsNativeAbsolutePath(r.path)) {
+        pipeline.commands.clear();
+        pipeline.error = "A redirection to a native path (" + r.path + ") is not supported by this command interpreter.";
         return pipeline;
       }
       current.redirections.push_back(std::move(r));

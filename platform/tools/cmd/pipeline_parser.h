@@ -3,7 +3,8 @@
 // literal (a backslash is an ordinary character); outside quotes ^ takes the
 // next character literally. Supported operators: "|", ">" and ">>" (also
 // "1>"), with or without blanks around them. "&", "&&", "||", "<" and a
-// redirection of another stream ("2>") are refused.
+// redirection of another stream ("2>") are refused, and so is a redirection
+// to a native absolute path ("/...").
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 #include "cmd/builtins.h"
 #include "cmd/command_text.h"
 #include "cmd/pipeline_parser.h"
+#include "cmd/redirection_target.h"
 #include "common/tool_output.h"
 #include "win32/errors.h"
 #include "win32/file_io.h"
@@ -56,7 +57,8 @@ void SplitName(Stage& s) {
 }
 
 HANDLE OpenRedirection(const Redirection& r) {
-  const std::wstring path = win32::Utf8ToWide(r.path);
+  // The null device takes the output and keeps nothing.
+  const std::wstring path = IsNullDevice(r.path) ? std::wstring(L"/dev/null") : win32::Utf8ToWide(r.path);
   return CreateFileW(path.c_str(), r.append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, r.append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

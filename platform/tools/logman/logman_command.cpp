@@ -88,6 +88,7 @@ Command ParseCommand(const std::vector<std::string>& args) {
     long n = 0;
     const std::string* v = nullptr;
     if (o == "ets" || o == "ow") {
+      if (o == "ets") c.ets = true;
       continue;
     } else if (o == "n" || o == "o" || o == "mode" || o == "f" || o == "ct") {
       if (!(v = value(i))) break;

@@ -25,6 +25,7 @@ struct Command {
   std::optional<long> maxMb;
   long minBuffers = 0, maxBuffers = 0, bufferKb = 0, flushSeconds = 0;
   std::string clock;
+  bool ets = false;  // -ets: the line acts on the event-trace session itself
   std::vector<tools::TraceProvider> providers;
   std::string error;  // set when the line is refused: the message to print
 };

@@ -97,6 +97,9 @@ int RunCommand(const Command& c) {
   } else if (c.verb == "stop") {
     if (s->writer <= 0) return Unknown();
     StopWriter(c.name);
+    // A stopped event-trace session is gone; only a data collector set
+    // (a stop without -ets) stays to be started again.
+    if (c.ets) ForgetSession(c.name);
   } else {
     StopWriter(c.name);
     ForgetSession(c.name);

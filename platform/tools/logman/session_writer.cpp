@@ -1,9 +1,14 @@
 #include "logman/session_writer.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +37,47 @@ void OnTerm(int) { g_told = true; }
 bool Exists(const fs::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0;
+}
+
+// One writer tick; a stop order (SIGTERM) ends it at once, since
+// nanosleep is never resumed after a signal handler.
+void Tick() {
+  if (g_told) return;
+  struct timespec pause {0, 20 * 1000 * 1000};
+  ::nanosleep(&pause, nullptr);
+}
+
+// A descriptor that stands for process `pid` as long as it lives, or -1.
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+bool SignalPidfd(int pidfd, int signal) {
+#ifdef SYS_pidfd_send_signal
+  return ::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+#else
+  (void)pidfd;
+  (void)signal;
+  return false;
+#endif
+}
+
+// True when the process of `pidfd` ended within `ms`.
+bool WaitEnd(int pidfd, int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return false;
+    struct pollfd p {pidfd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(left));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return false;
+  }
 }
 
 bool WriteAll(int fd, const std::string& data, off_t at) {
@@ -91,6 +137,14 @@ void StopWriter(const std::string& session) {
   s->writerStart.clear();
   SaveSession(*s);
   if (start.empty() || win32::host::ProcessStartTime(pid) != start || !win32::host::RunsUnderThisRoot(pid)) return;
+  // Waited for through a descriptor of the process itself: no polling, and
+  // no signal can reach a process that took the id meanwhile.
+  if (const int pidfd = OpenPidfd(pid); pidfd >= 0) {
+    if (win32::host::ProcessStartTime(pid) == start && SignalPidfd(pidfd, SIGTERM) && !WaitEnd(pidfd, 5000))
+      SignalPidfd(pidfd, SIGKILL);
+    ::close(pidfd);
+    return;
+  }
   ::kill(pid, SIGTERM);
   const auto end = Clock::now() + std::chrono::seconds(5);
   while (win32::host::ProcessStartTime(pid) == start && Clock::now() < end)
@@ -127,7 +181,8 @@ int RunWriter(const std::string& name) {
   long long written = 0;
   int tick = 0;
   while (!g_told) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Tick();
+    if (g_told) break;
     if (++tick % 10 == 0) {
       // Stopped, forgotten, or given to another writer: this one ends.
       std::optional<Session> now = LoadSession(name);
@@ -162,10 +217,9 @@ int RunWriter(const std::string& name) {
       written += static_cast<long long>(r.size());
     }
   }
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  // No fsync: whoever reads the file next (a pack) reads it from the page
+  // cache, and a stop must not wait for the disk.
+  if (fd >= 0) ::close(fd);
   win32::host::ForgetBackgroundTask();
   return 0;
 }

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cwctype>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -14,6 +17,7 @@
 #include "win32/errors.h"
 #include "win32/files.h"
 #include "win32/host.h"
+#include "win32/host_facts.h"
 #include "win32/text.h"
 
 using namespace win32::detail;
@@ -28,9 +32,22 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR directoryName, ULARGE_INTEGER* freeToCaller, UL
   struct statvfs vfs {};
   if (::statvfs(native.c_str(), &vfs) != 0) return FailWithErrno(errno, native);
   const ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-  if (freeToCaller) freeToCaller->QuadPart = static_cast<ULONGLONG>(vfs.f_bavail) * unit;
-  if (total) total->QuadPart = static_cast<ULONGLONG>(vfs.f_blocks) * unit;
-  if (totalFree) totalFree->QuadPart = static_cast<ULONGLONG>(vfs.f_bfree) * unit;
+  ULONGLONG available = static_cast<ULONGLONG>(vfs.f_bavail) * unit;
+  ULONGLONG size = static_cast<ULONGLONG>(vfs.f_blocks) * unit;
+  ULONGLONG free = static_cast<ULONGLONG>(vfs.f_bfree) * unit;
+  // The host's facts may give a drive's free space ([FreeBytes] C=...), so
+  // that a full drive can be had without filling one.
+  if (directoryName && std::iswalpha(directoryName[0]) && directoryName[0] < 0x80 && directoryName[1] == L':') {
+    const std::string letter(1, static_cast<char>(std::toupper(static_cast<int>(directoryName[0]))));
+    const long long fact = win32::host::FactNumber("FreeBytes", letter, -1);
+    if (fact >= 0) {
+      available = free = static_cast<ULONGLONG>(fact);
+      size = std::max(size, free);
+    }
+  }
+  if (freeToCaller) freeToCaller->QuadPart = available;
+  if (total) total->QuadPart = size;
+  if (totalFree) totalFree->QuadPart = free;
   return TRUE;
 }
 

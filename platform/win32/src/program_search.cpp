@@ -63,24 +63,27 @@ std::vector<std::string> SearchFolders() {
 
 DWORD FindProgram(std::wstring_view name, std::string* nativePath) {
   if (name.empty()) return ERROR_FILE_NOT_FOUND;
-  std::vector<std::string> candidates;
+  bool notRunnable = false;
+  // Each candidate is mapped onto the host only when the ones before it are
+  // missing: mapping a missing name reads its whole folder for a letter-case
+  // variant, which for the folders of PATH costs milliseconds each.
+  auto take = [&](const std::string& candidate) {
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (::access(candidate.c_str(), X_OK) != 0) {
+      notRunnable = true;
+      return false;
+    }
+    *nativePath = candidate;
+    return true;
+  };
   if (HasFolderPart(name)) {
-    for (const auto& variant : Variants(name)) candidates.push_back(win32::host::ToNative(std::wstring_view(variant)));
+    for (const auto& variant : Variants(name))
+      if (take(win32::host::ToNative(std::wstring_view(variant)))) return ERROR_SUCCESS;
   } else {
     for (const auto& folder : SearchFolders())
       for (const auto& variant : Variants(name))
-        candidates.push_back(win32::host::ToNative(folder + "/" + win32::WideToUtf8(variant)));
-  }
-  bool notRunnable = false;
-  for (const auto& candidate : candidates) {
-    struct stat st {};
-    if (::stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::access(candidate.c_str(), X_OK) != 0) {
-      notRunnable = true;
-      continue;
-    }
-    *nativePath = candidate;
-    return ERROR_SUCCESS;
+        if (take(win32::host::ToNative(folder + "/" + win32::WideToUtf8(variant)))) return ERROR_SUCCESS;
   }
   return notRunnable ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
 }

@@ -1,10 +1,8 @@
 #include "service/SafePath.h"
 
-#include <sys/stat.h>
-
 #include <cwctype>
 
-#include "win32/host.h"
+#include "service/LinkFreePath.h"
 
 namespace {
 
@@ -30,18 +28,5 @@ bool IsSafeConfigPath(const std::wstring& path, std::size_t longestName, std::st
   if (path.find(L':', 2) != std::wstring::npos) return Reject(why, "holds a second colon");
   if (path.size() + 1 + longestName > kMaxPathChars) return Reject(why, "too long");
 
-  // Walk the parts below the drive root as they lie on the host.
-  std::size_t start = 3;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of(L"\\/", start);
-    if (end == std::wstring::npos) end = path.size();
-    if (end > start) {
-      struct stat st{};
-      const std::string native = win32::host::ToNative(path.substr(0, end));
-      if (::lstat(native.c_str(), &st) != 0) break;  // the rest does not exist yet
-      if (S_ISLNK(st.st_mode)) return Reject(why, "a part of it is a symbolic link");
-    }
-    start = end + 1;
-  }
-  return true;
+  return IsLinkFreePath(path, why);
 }

@@ -11,6 +11,7 @@
 #include "logs/StoreFolders.h"
 #include "logs/TraceSessions.h"
 #include "service/ConfigFile.h"
+#include "service/LinkFreePath.h"
 #include "service/Registry.h"
 #include "service/RequestChannel.h"
 #include "service/SafePath.h"
@@ -136,7 +137,9 @@ int CreateLogFolder() {
     WriteConfigValue(L"Modembroadbandlog", L"SpecialPath", L"");
     g_settings.SetText(&SettingsTexts::SpecialPath, std::wstring());
   }
-  if (!PathExists(kDefaultRoot)) CreateDirectoryW(kDefaultRoot, nullptr);
+  std::string why;
+  if (!MakeFolderWithoutLinks(kDefaultRoot, true, &why))
+    VyxLog("%s: %ls not usable (%s)\n", name, kDefaultRoot, why.c_str());
   const std::wstring base = std::wstring(kDefaultRoot) + kTraceFolder;
   VyxLog("%s: default folder path: %ls\n", name, base.c_str());
   if (CreateTraceStoreFolder(base.c_str())) {

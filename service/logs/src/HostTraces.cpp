@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "logs/CommandRunner.h"
+#include "logs/LogPath.h"
 #include "logs/PackThreads.h"
 #include "logs/StoreFolders.h"
 #include "service/InstallDir.h"
+#include "service/LinkFreePath.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
@@ -51,8 +53,9 @@ bool FolderUsable(const std::wstring& folder) {
 }
 
 void AppendText(const std::wstring& file, const std::wstring& text) {
-  std::ofstream out(win32::host::ToNative(file), std::ios::binary | std::ios::app);
-  out << win32::WideToUtf8(text);
+  std::string why;
+  if (!AppendWithoutLinks(file, win32::WideToUtf8(text), &why))
+    VyxLog("%s: %ls not written (%s)\n", "NetshStart", file.c_str(), why.c_str());
 }
 
 // Ends the service's netsh runs that still run, appending taskkill's
@@ -100,6 +103,10 @@ void RunNetshArguments(const std::wstring& arguments, const std::wstring& transc
 
 void ExportLocked() {
   const std::wstring root = GetLogRoot();
+  if (!LogPathUsable("ExportWindowsEventLogs",
+                     {root + L"\\Windows-WWAN_SVC-Events.evtx", root + L"\\Windows-System-Events.evtx",
+                      root + L"\\Windows-Application-Events.evtx"}))
+    return;
   RunCommand(L"wevtutil.exe epl Microsoft-Windows-WWAN-SVC-Events/Operational " +
              Quoted(root + L"\\Windows-WWAN_SVC-Events.evtx") + L" -ow");
   RunCommand(L"wevtutil.exe epl system " + Quoted(root + L"\\Windows-System-Events.evtx") + L" -ow");
@@ -150,6 +157,7 @@ DWORD NetshStart(LPVOID) {
   const std::wstring startFile = dir + L"\\netsh_start.txt";
   const std::wstring stopFile = dir + L"\\netsh_stop.txt";
   const std::wstring traceFile = dir + L"\\netsh_mbn.etl";
+  if (!LogPathUsable(name, {startFile, stopFile, traceFile})) return 0;
   VyxLog("%s: checking Netsh start file: %ls\n", name, startFile.c_str());
   if (PathExists(startFile.c_str())) {
     VyxLog("%s: Netsh start file exist, checking stop file: %ls\n", name, stopFile.c_str());
@@ -210,6 +218,7 @@ DWORD NetshStop(LPVOID) {
   const std::wstring dir = NetshDir();
   const std::wstring startFile = dir + L"\\netsh_start.txt";
   const std::wstring stopFile = dir + L"\\netsh_stop.txt";
+  if (!LogPathUsable(name, {startFile, stopFile})) return 0;
   RunCommand(L"echo %time% %date% > " + Quoted(stopFile));
   VyxLog("%s: begin\n", name);
   VyxLog("%s: Kill netsh.exe before execute netsh trace stop\n", name);
@@ -265,6 +274,7 @@ void ExportWindowsEventLogs() {
 
 DWORD GeoTraceStart(LPVOID) {
   if (g_settings.GeolocationTrace != 1) return 0;
+  if (!LogPathUsable("GeoTraceStart", {GetLogRoot() + L"\\Geolocation.etl"})) return 0;
   RunCommand(L"Wpr -start " + Quoted(InstallDir() + L"\\WPR\\Geolocation.wprp") + L" -filemode -recordtempto " +
              Quoted(GetLogRoot()));
   VyxLog("%s -> OK\n", "GeoTraceStart");
@@ -273,14 +283,17 @@ DWORD GeoTraceStart(LPVOID) {
 
 void GeoTraceStop(bool joined) {
   const std::wstring file = GetLogRoot() + L"\\Geolocation.etl";
+  if (!LogPathUsable("GeoTraceStop", {file})) return;
   RunCommand(L"Wpr -stop " + Quoted(file));
   if (g_settings.AutoCompress == 1) StartPackThread({{file, L"Geolocation", 30000, 0}}, joined);
 }
 
 void CopyServiceLogToLogRoot() {
+  if (!LogPathUsable("CopyServiceLogToLogRoot", {GetLogRoot()})) return;
   RunCommand(L"copy /y " + Quoted(g_serviceLogFile) + L" " + Quoted(GetLogRoot() + L"\\"));
 }
 
 void CopyCrashDumpFolder() {
+  if (!LogPathUsable("CopyCrashDumpFolder", {GetLogRoot() + L"\\CrashDump"})) return;
   RunCommand(L"xcopy /Y /E \"C:\\CrashDump\" " + Quoted(GetLogRoot() + L"\\CrashDump\\"));
 }

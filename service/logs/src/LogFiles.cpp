@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "logs/CommandRunner.h"
+#include "logs/LogPath.h"
 #include "service/InstallDir.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceLog.h"
@@ -92,6 +93,9 @@ bool LogFiles::CompressFolderFiles(const std::wstring& targetIn, const std::wstr
   const std::wstring commandLine =
       L"\"" + std::wstring(tool) + L"\" -tZip a \"" + temporary + L"\" \"" + target + L"\" -mx1";
 
+  // Neither archive is written, nor a folder packed, through a link.
+  if (!LogPathUsable(kName, {temporary, finalArchive, compressType == 2 ? FolderOf(target) : target})) return false;
+
   const auto stemLock = StemLock(stem);
   std::lock_guard<std::mutex> serial(*stemLock);
   for (int rerun = 0;; ++rerun) {
@@ -112,7 +116,7 @@ bool LogFiles::CompressFolderFiles(const std::wstring& targetIn, const std::wstr
     VyxLog("%s: Compress <%ls> dwExitCode: %d\n", kName, source.c_str(), static_cast<int>(run.exitCode));
     if (run.exitCode == 0) {
       VyxLog("%s: Compress <%ls> OK\n", kName, source.c_str());
-      const DWORD renamed = RunCommand(L"rename \"" + temporary + L"\" " + source + L".zip");
+      const DWORD renamed = RunCommand(L"rename \"" + temporary + L"\" \"" + source + L".zip\"");
       const bool ok = renamed == 0 && FileExists(finalArchive);
       if (!ok) {
         VyxLog("%s: <%ls> rename of %ls FAILED, exit code %d; the folder is kept\n", kName, source.c_str(),

@@ -1,18 +1,18 @@
 #include "logs/LogGather.h"
 
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 #include "logs/CommandRunner.h"
 #include "logs/LogFiles.h"
+#include "logs/LogPath.h"
+#include "service/LinkFreePath.h"
 #include "service/Registry.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
 #include "win32/files.h"
 #include "win32/handles.h"
-#include "win32/host.h"
 #include "win32/sync.h"
 #include "win32/text.h"
 #include "win32/threads.h"
@@ -47,10 +47,7 @@ struct Package {
   void Run(const std::wstring& line) const { RunCommand(line + ToLog()); }
   void Echo(const std::wstring& text) const { Run(L"echo " + text); }
   // A value the service writes itself, as echo would: never command text.
-  void WriteLine(const std::wstring& text) const {
-    std::ofstream out(win32::host::ToNative(log), std::ios::binary | std::ios::app);
-    out << win32::WideToUtf8(text) << " \r\n";
-  }
+  void WriteLine(const std::wstring& text) const { AppendWithoutLinks(log, win32::WideToUtf8(text) + " \r\n"); }
   void Copy(const std::wstring& source) const { Run(L"xcopy /Y  " + Q(source) + L" " + Q(folder + L"\\")); }
 };
 
@@ -146,7 +143,18 @@ void RunMBBLogGatherPackageScript(bool compress) {
   Package p;
   p.folder = root + L"\\MBBLogGatherPackage";
   p.log = p.folder + L"\\MBBLogGather_Log.txt";
-  if (!PathExists(p.folder.c_str())) CreateDirectoryW(p.folder.c_str(), nullptr);
+  // The package folder may have been placed by another program meanwhile:
+  // nothing is gathered through a link.
+  std::string why;
+  if (!LogPathUsable("RunMBBLogGatherPackageScript", {p.log})) {
+    VyxLog("%s -- \n", "RunMBBLogGatherPackageScript");
+    return;
+  }
+  if (!MakeFolderWithoutLinks(p.folder, true, &why)) {
+    VyxLog("%s: %ls not made (%s)\n", "RunMBBLogGatherPackageScript", p.folder.c_str(), why.c_str());
+    VyxLog("%s -- \n", "RunMBBLogGatherPackageScript");
+    return;
+  }
   Step("MBBCreateBatLogs", p, CreateBatLogs);
   Step("MBBGetWindowsOsInfo", p, WindowsOsInfo);
   Step("MBBGetBiosInfo", p, BiosInfo);

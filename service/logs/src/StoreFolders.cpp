@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "logs/CommandRunner.h"
+#include "logs/LogPath.h"
 #include "service/ConfigFile.h"
+#include "service/LinkFreePath.h"
 #include "service/RequestChannel.h"
 #include "service/SafePath.h"
 #include "service/ServiceLog.h"
@@ -26,11 +28,6 @@ std::wstring g_storeFolderName;
 const wchar_t* const kTraceStems[] = {L"\\acpi", L"\\xhci",   L"\\u",          L"\\boot", L"\\ihvril",
                                       L"\\gnss", L"\\driver", L"\\ModemTrace", L"\\net",  L"\\Down",
                                       L"\\w",    L"\\Wwan",   L"\\20"};
-
-bool OpenableForReadWrite(const std::wstring& folder) {
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -60,8 +57,11 @@ bool CreateTraceStoreFolder(const wchar_t* base) {
     std::lock_guard<std::mutex> lock(g_storeLock);
     g_storeBase = storeBase;
   }
-  if (!OpenableForReadWrite(storeBase) && !CreateDirectoryW(storeBase.c_str(), nullptr))
-    VyxLog("%s: Create folder FAILED: %ls\n", "CreateTraceStoreFolder", storeBase.c_str());
+  // No link on the way is followed: the base and the store folder are made
+  // by a walk that opens part after part.
+  std::string why;
+  if (!MakeFolderWithoutLinks(storeBase, true, &why))
+    VyxLog("%s: Create folder FAILED: %ls (%s)\n", "CreateTraceStoreFolder", storeBase.c_str(), why.c_str());
   const std::wstring timeText = MakeTimeText();
   std::printf("%ls\n", timeText.c_str());
   {
@@ -73,14 +73,14 @@ bool CreateTraceStoreFolder(const wchar_t* base) {
   if (folder.size() + 1 + kLongestStoreEntry > kMaxPathChars) {
     // The names the run places in it would not fit.
     VyxLog("%s: create %ls FAILED, hr: 0x%X\n", "CreateTraceStoreFolder", folder.c_str(), 206u);
-  } else if (CreateDirectoryW(folder.c_str(), nullptr)) {
+  } else if (MakeFolderWithoutLinks(folder, false, &why)) {
     made = true;
     VyxLog("%s: Trace folder created: %ls\n", "CreateTraceStoreFolder", folder.c_str());
     SetLogRoot(folder);
     WriteConfigValue(L"Modembroadbandlog", L"StorePath", folder.c_str());
   } else {
-    VyxLog("%s: create %ls FAILED, hr: 0x%X\n", "CreateTraceStoreFolder", folder.c_str(),
-           static_cast<unsigned>(GetLastError()));
+    VyxLog("%s: create %ls FAILED, hr: 0x%X (%s)\n", "CreateTraceStoreFolder", folder.c_str(),
+           static_cast<unsigned>(GetLastError()), why.c_str());
   }
   g_bStoreFolderCreated = made;
   VyxLog("%s %s with status: %s\n", "CreateTraceStoreFolder", "--", made ? "OK" : "FAIL");
@@ -90,6 +90,7 @@ bool CreateTraceStoreFolder(const wchar_t* base) {
 void CopyLogFiles(const std::wstring& folder) {
   VyxLog("%s ++ : %ls\n", "CopyLogFiles", folder.c_str());
   const std::wstring root = GetLogRoot();
+  if (!LogPathUsable("CopyLogFiles", {root, folder})) return;
   for (const wchar_t* stem : kTraceStems)
     RunCommand(L"copy /y \"" + root + stem + L"*\" \"" + folder + L"\"");
   VyxLog("%s --\n", "CopyLogFiles");

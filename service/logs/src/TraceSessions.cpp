@@ -3,6 +3,7 @@
 #include <string>
 
 #include "logs/CommandRunner.h"
+#include "logs/LogPath.h"
 #include "logs/PackThreads.h"
 #include "logs/ProviderTables.h"
 #include "service/RequestChannel.h"
@@ -43,6 +44,7 @@ int SequenceSizeLimit() {
 
 DWORD AcpiEtlStart(LPVOID) {
   if (g_settings.ACPI != 1) return 0;
+  if (!LogPathUsable("AcpiEtlStart", {Root()})) return 0;
   AcpiEtlStop(true);
   Run(L"logman create trace -n acpitrace_5G -o \"" + Root() +
       L"\\acpi.etl\" -mode Circular -f bincirc -max 300 -ct system -ets");
@@ -54,6 +56,7 @@ DWORD AcpiEtlStart(LPVOID) {
 DWORD NetadapterTraceStart(LPVOID) {
   if (g_settings.UdeRilTrace != 1) return 0;
   const std::wstring root = Root();
+  if (!LogPathUsable("NetadapterTraceStart", {root})) return 0;
   const std::wstring max = std::to_wstring(SequenceSizeLimit());
   Run(L"logman stop -n IHVRIL_5G -ets");
   Run(L"logman create trace IHVRIL_5G -o \"" + root +
@@ -73,6 +76,7 @@ DWORD NetadapterTraceStart(LPVOID) {
 
 DWORD NetWwanStart(LPVOID) {
   if (g_settings.NetWwanTrace != 1) return 0;
+  if (!LogPathUsable("NetWwanStart", {Root()})) return 0;
   Run(L"logman create trace -n netwwan_5G -o \"" + Root() +
       L"\\net_wwan_trace_%d.etl\" -ets -ct system -nb 128 640 -bs 512 -mode localsequencenewfile -max " +
       std::to_wstring(SequenceSizeLimit()));
@@ -84,6 +88,7 @@ DWORD NetWwanStart(LPVOID) {
 
 DWORD WwanRelatedTraceStart(LPVOID) {
   if (g_settings.UsbTrace == 0 && g_settings.UsbVerboseTrc == 0) return 0;
+  if (!LogPathUsable("WwanRelatedTraceStart", {Root()})) return 0;
   WwanRelatedTraceStop(true);
   Run(L"logman create trace -n usbtrace_5G -o \"" + Root() +
       L"\\wwan_windows_%d.etl\" -ets -ct system -nb 128 640 -bs 512 -mode localsequencenewfile -max " +
@@ -105,6 +110,7 @@ DWORD WwanRelatedTraceStart(LPVOID) {
 DWORD WdfTraceStart(LPVOID) {
   if (g_settings.WdfTrace != 1) return 0;
   const std::wstring root = Root();
+  if (!LogPathUsable("WdfTraceStart", {root})) return 0;
   WdfTraceStop(true);
   Run(L"logman create trace \"drivers_serial_vyx\" -ow -o \"" + root +
       L"\\drivers_serial.etl\" -p {8FBF685A-DCE5-44C2-B126-5E90176993A7} 0xffffffffffffffff 0xff -ct system -nb 16 "
@@ -209,7 +215,8 @@ void BootTraceStartWwanRelated() {
 
 void ClearNetWwanBootTrace() {
   Run(L"reg delete " + kAutologgerKey + L"NetWwanBootTrace_5G /f");
-  Run(L"move /Y boot_net_wwan.etl \"" + Root() + L"\\boot_net_wwan.etl\"");
+  if (LogPathUsable("ClearNetWwanBootTrace", {Root() + L"\\boot_net_wwan.etl"}))
+    Run(L"move /Y boot_net_wwan.etl \"" + Root() + L"\\boot_net_wwan.etl\"");
   Run(L"logman stop \"NetWwanBootTrace_5G\" -ets");
   Run(L"logman delete \"autosession\\NetWwanBootTrace_5G\" ");
 }
@@ -242,7 +249,7 @@ DWORD WaitBootTraceFile(LPVOID arg) {
   const std::wstring name = static_cast<const wchar_t*>(arg);
   if (g_settings.HostBootTrace != 1) return 0;
   const std::wstring inRoot = Root() + L"\\" + name;
-  if (PathExists(inRoot.c_str())) return 0;
+  if (PathExists(inRoot.c_str()) || !LogPathUsable("WaitBootTraceFile", {inRoot})) return 0;
   const std::wstring system = L"C:\\Windows\\System32\\" + name;
   for (int i = 0; i < 11; ++i) {
     if (PathExists(system.c_str())) {

@@ -46,6 +46,13 @@ TEST(CmdTest, EchoAndRedirections) {
       {"undefined variables and lone % stay", {}, "echo ihvril_%d.etl and %KT590_NO_SUCH%", 0,
        "ihvril_%d.etl and %KT590_NO_SUCH%\r\n", {}},
       {"a defined variable, any letter case", {}, "echo [%kt590_cmd_test%]", 0, "[v a l]\r\n", {}},
+      {"%% stays and the variable after it expands", {}, "echo 5%% %%kt590_cmd_test%", 0, "5%% %v a l\r\n", {}},
+      {"> nul keeps nothing", {{"d/", ""}}, R"(echo x > nul)", 0, "", {{"nul", "-"}}},
+      {">> NUL: keeps nothing", {{"d/", ""}}, R"(echo x >>NUL:)", 0, "", {{"NUL", "-"}, {"NUL:", "-"}}},
+      {"a folder's nul.txt is the null device too", {{"d/", ""}}, R"(echo x > "C:\d\Nul.txt")", 0, "",
+       {{"d/Nul.txt", "-"}}},
+      {"a name that only begins with nul is a file", {{"d/", ""}}, R"(echo x > C:\d\nulls)", 0, "",
+       {{"d/nulls", "x \r\n"}}},
       {"shell syntax is plain text", {{"d/", ""}}, R"(echo $(rmdir C:\d) `rmdir C:\d`; rmdir C:\d)", 0,
        "$(rmdir C:\\d) `rmdir C:\\d`; rmdir C:\\d\r\n", {{"d", "<dir>"}}},
   });
@@ -61,6 +68,23 @@ TEST(CmdTest, RefusedOperators) {
       {"a pipe into nothing", {}, "echo a |", 1, "", {}, "incorrect"},
       {"a redirection to nothing", {}, "echo a >", 1, "", {}, "incorrect"},
   });
+}
+
+// A native path lies outside every drive of the host: the line is refused
+// before anything is made, the good redirection beside it included.
+TEST(CmdTest, ARedirectionToANativePathIsRefused) {
+  testing_support::ScopedHostRoot root;
+  fs::create_directories(root.path() / "C" / "d");
+  const fs::path outside = root.path().string() + "_outside";
+  for (const std::string& line : {"echo a > " + outside.string(),
+                                  R"(echo a > C:\d\F >>")" + outside.string() + "\""}) {
+    SCOPED_TRACE(line);
+    const auto run = RunTool("cmd /c " + line);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.err.find("native path"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists(root.path() / "C" / "d" / "F"));
+  }
 }
 
 TEST(CmdTest, ProgramsPipesAndExitCodes) {

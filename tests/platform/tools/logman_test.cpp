@@ -55,6 +55,20 @@ class LogmanTest : public testing::Test {
     return ec ? 0 : n;
   }
 
+  // What a running session's file holds at this moment: one read of the
+  // size it has now, so that a file growing faster than it is read is still
+  // read to an end.
+  static std::string Written(const fs::path& p) {
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (ec) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::ifstream in(p, std::ios::binary);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+  }
+
   int RecordedTasks() {
     int n = 0;
     std::error_code ec;
@@ -79,8 +93,8 @@ TEST_F(LogmanTest, ASessionsLife) {
   EXPECT_EQ(run.out, kDone);
   EXPECT_EQ(run.exitCode, 0u);
   ASSERT_TRUE(Eventually([&] { return Size(file) > 100000; }));
-  EXPECT_EQ(ReadFileText(file.string()).substr(0, 8), "KT590ETL");
-  EXPECT_NE(ReadFileText(file.string()).find(GuidBytes("{12345678-1234-1234-1234-123456789ABC}")), std::string::npos);
+  EXPECT_EQ(Written(file).substr(0, 8), "KT590ETL");
+  EXPECT_NE(Written(file).find(GuidBytes("{12345678-1234-1234-1234-123456789ABC}")), std::string::npos);
   EXPECT_EQ(RecordedTasks(), 1);
 
   // A second create of the name is refused; updates add providers.
@@ -93,7 +107,7 @@ TEST_F(LogmanTest, ASessionsLife) {
                 .out,
             kDone);
   EXPECT_TRUE(Eventually([&] {
-    const std::string text = ReadFileText(file.string());
+    const std::string text = Written(file);
     return text.find(GuidBytes("Microsoft-Windows-NDIS")) != std::string::npos &&
            text.find(GuidBytes("microsoft-windows-usb-ucx")) != std::string::npos;
   }));
@@ -104,11 +118,19 @@ TEST_F(LogmanTest, ASessionsLife) {
   const auto stopped = Size(file);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Size(file), stopped);
+  // A stopped event-trace session is gone: a second stop or a delete finds
+  // nothing, and the name can be created again.
   run = Cmd("logman stop -n Wwan -ets");
   EXPECT_EQ(run.out, kNotFound);
   EXPECT_NE(run.exitCode, 0u);
+  EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kNotFound);
+  run = Cmd(R"(logman create trace "Wwan" -ow -o "C:\t\again.etl" -ct system -mode Circular -max 500 -ets)");
+  EXPECT_EQ(run.out, kDone);
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_TRUE(Eventually([&] { return Size(c_ / "t" / "again.etl") > 0; }));
   EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kDone);
   EXPECT_EQ(Cmd("logman delete -n Wwan -ets").out, kNotFound);
+  EXPECT_EQ(RecordedTasks(), 0);
 }
 
 TEST_F(LogmanTest, UnknownSessionsAndRefusedLines) {

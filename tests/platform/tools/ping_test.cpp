@@ -121,6 +121,7 @@ TEST_F(PingStandIn, BadCommandLinesAreRefused) {
       {"-n 0 127.0.0.1", "Bad value for option -n, valid range is from 1 to 4294967295.\r\n"},
       {"-w abc 127.0.0.1", "Bad value for option -w, valid range is from 0 to 4294967295.\r\n"},
       {"127.0.0.1 -n", "Value must be supplied for option -n.\r\n"},
+      {"-n 1 127.0.0.1 127.0.0.2", "Bad parameter 127.0.0.2.\r\n"},
   };
   for (const auto& c : cases) {
     const PingRun run = RunPing(c.arguments);

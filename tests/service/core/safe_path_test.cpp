@@ -37,8 +37,10 @@ TEST(SafeConfigPath, TakesOnlyAPlainDrivePath) {
       {L"C:\\logs\\\nx", false},
       {L"C:\\logs\\\x7f", false},
       {L"C:\\logs\\a:b", false},
-      {L"C:\\" + std::wstring(200, L'a'), true},
-      {L"C:\\" + std::wstring(220, L'a'), false},
+      // With a backslash and a 40-character name after it: 259 in all fits,
+      // 260 does not.
+      {L"C:\\" + std::wstring(215, L'a'), true},
+      {L"C:\\" + std::wstring(216, L'a'), false},
   };
   for (const auto& c : cases) {
     std::string why;

@@ -60,9 +60,11 @@ class HostLoggingTest : public LogsTest {
     VyxTraceStart();
     return log_ += testing::internal::GetCapturedStdout();
   }
+  // The capture begins before logging leaves 1: the rollover thread may end
+  // (and log its exit) as soon as it sees the change.
   std::string Stop() {
-    g_settings.isServiceLogging = 0;
     testing::internal::CaptureStdout();
+    g_settings.isServiceLogging = 0;
     VyxTraceStop();
     return log_ += testing::internal::GetCapturedStdout();
   }

@@ -42,6 +42,13 @@ TEST_F(RealInterpreterTest, AFolderIsPackedRenamedAndDeleted) {
   EXPECT_NE(listing.find("pkg/b.txt"), std::string::npos) << listing;
 }
 
+TEST_F(RealInterpreterTest, AnArchiveNameWithBlanksIsRenamedWhole) {
+  Write(C("root/pkg/a.txt"), "alpha");
+  EXPECT_TRUE(LogFiles::CompressFolderFiles(L"C:\\root\\pkg", L"Arven WWAN all", 60000, 0));
+  EXPECT_TRUE(fs::exists(C("root/Arven WWAN all.zip")));
+  EXPECT_FALSE(fs::exists(C("root/pkg.tmp.zip")));
+}
+
 TEST_F(RealInterpreterTest, AWildcardPacksItsFilesInAnyCaseAndKeepsThem) {
   Write(C("root/net_wwan_trace_1.etl"), "one");
   Write(C("root/NET_WWAN_TRACE_2.etl"), "two");

@@ -11,6 +11,10 @@
 //                               (quoted to keep leading or trailing spaces)
 //   HighestExtendedLeaf=0x80000001  the highest extended leaf reported
 // A program reads them when its processor record is built, before main.
+//
+// [FreeBytes] gives a drive's free space, as GetDiskFreeSpaceEx reports it:
+//   C=524288000                 the free bytes of drive C (its file system's
+//                               own figure when missing)
 #pragma once
 
 #include <filesystem>
