@@ -25,6 +25,23 @@ bool Contains(const CStringW& text, const wchar_t* part) { return text.Find(part
 
 bool ExtendedFirmware() { return g_bExtSarFirmware.load() != 0; }
 
+// The decimal text of a row number; a list refresh writes one per row, and a
+// formatted print costs more than the rest of the row's number handling.
+CStringW NumberText(int number) {
+  wchar_t digits[16];
+  wchar_t* end = digits + 16;
+  wchar_t* p = end;
+  long long value = number;
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  do {
+    *--p = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (negative) *--p = L'-';
+  return CStringW(p, static_cast<int>(end - p));
+}
+
 }  // namespace
 
 QV_EditBar_EX::QV_EditBar_EX() : m_pFrame(new CCst_HorizontalLayoutUI) {
@@ -215,9 +232,7 @@ void QV_EditBar_EX::SetRow(QV_EditListExRow* row, int number, int type) {
   ResetRowLook();
 
   row->number = number;
-  CStringW numberText;
-  numberText.Format(L"%d", number);
-  SetPartText(m_pNumber, numberText);
+  SetPartText(m_pNumber, NumberText(number));
 
   SetPartText(m_pRat[0], t[Row::kRat1]);
   SetPartText(m_pBand[0], t[Row::kBand1]);

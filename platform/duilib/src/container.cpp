@@ -471,10 +471,10 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     CControlUI* r = m_pHorizontalScrollBar->FindControl(Proc, pData, uFlags);
     if (r) return r;
   }
-  RECT client = GetClientPos();
   int n = m_items.GetSize();
   bool topFirst = (uFlags & UIFIND_TOP_FIRST) != 0;
   if (hit) {
+    RECT client = GetClientPos();
     // Floating children lie over the others: they are hit first.
     for (int k = 0; k < n; ++k) {
       int i = topFirst ? n - 1 - k : k;
