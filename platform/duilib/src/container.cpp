@@ -459,6 +459,12 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     if (!r) r = CControlUI::FindControl(Proc, pData, uFlags);
     return r;
   }
+  if (uFlags & UIFIND_UPDATETEST) {
+    // Below a container that was not marked, nothing asked for an update
+    // since the last search.
+    if (!m_bUpdateNeeded && !m_bSubtreeUpdateNeeded) return nullptr;
+    m_bSubtreeUpdateNeeded = false;
+  }
   if (uFlags & UIFIND_ME_FIRST) {
     CControlUI* r = CControlUI::FindControl(Proc, pData, uFlags);
     if (r) return r;
