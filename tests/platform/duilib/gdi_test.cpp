@@ -100,6 +100,25 @@ TEST(Gdi, NestedClipsAllowOnlyWhereEveryShapeAllows) {
   DeleteObject(green);
 }
 
+// A memory DC's clip applies to each bitmap selected into it.
+TEST(Gdi, AMemoryDcKeepsItsClipForEveryBitmapSelected) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 20, 20};
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  for (int round = 0; round < 2; ++round) {
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 20, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    FillRect(dc, &all, blue);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255)) << round;
+    EXPECT_NE(GetPixel(dc, 15, 15), RGB(0, 0, 255)) << round;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteObject(blue);
+  DeleteDC(dc);
+}
+
 TEST(Gdi, DrawTextMeasuresAlignsAndEllipsises) {
   duilib_test::Canvas canvas(200, 60);
   HDC dc = canvas.dc();

@@ -36,20 +36,18 @@ void AddRoundedBox(cairo_t* cr, double x, double y, double w, double h, const Cl
 }  // namespace
 
 void ApplyClip(HDC dc) {
-  // The base level saved at creation keeps whatever clip the context came
-  // with (a window's paint area); the DC's own clip shapes go on top of it.
-  cairo_restore(dc->cr);
-  cairo_save(dc->cr);
-  if (dc->state.clips.empty()) return;
   // The clip is the intersection of its shapes, and the plain rectangles
   // among them intersect to one rectangle: clipping to that once covers the
   // same pixels as clipping to each in turn, which cairo does at a cost
   // that grows with every level of a nested control tree.
-  bool anyBox = false;
+  bool anyBox = false, anyRound = false;
   RECT box{};
   for (const ClipShape& c : dc->state.clips) {
     const double w = std::max<LONG>(0, c.box.right - c.box.left), h = std::max<LONG>(0, c.box.bottom - c.box.top);
-    if (c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0) continue;
+    if (c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0) {
+      anyRound = true;
+      continue;
+    }
     const RECT shape{c.box.left, c.box.top, c.box.left + static_cast<LONG>(w), c.box.top + static_cast<LONG>(h)};
     if (!anyBox) {
       box = shape;
@@ -61,10 +59,24 @@ void ApplyClip(HDC dc) {
     box.right = std::max(box.left, std::min(box.right, shape.right));
     box.bottom = std::max(box.top, std::min(box.bottom, shape.bottom));
   }
+  // A child control clipped to its parent's rectangle, and its parent's
+  // clip restored after it, leave the clip as it was.
+  if (!anyRound && dc->clipApplied && dc->clipAppliedAny == anyBox &&
+      (!anyBox || (box.left == dc->clipAppliedBox.left && box.top == dc->clipAppliedBox.top &&
+                   box.right == dc->clipAppliedBox.right && box.bottom == dc->clipAppliedBox.bottom)))
+    return;
+  // The base level saved at creation keeps whatever clip the context came
+  // with (a window's paint area); the DC's own clip shapes go on top of it.
+  cairo_restore(dc->cr);
+  cairo_save(dc->cr);
+  dc->clipApplied = !anyRound;
+  dc->clipAppliedAny = anyBox;
+  dc->clipAppliedBox = box;
   if (anyBox) {
     cairo_rectangle(dc->cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
     cairo_clip(dc->cr);
   }
+  if (!anyRound) return;
   for (const ClipShape& c : dc->state.clips) {
     const double w = std::max<LONG>(0, c.box.right - c.box.left), h = std::max<LONG>(0, c.box.bottom - c.box.top);
     if (!(c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0)) continue;
@@ -199,6 +211,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       cairo_destroy(dc->cr);
       dc->cr = cr;
       cairo_save(dc->cr);
+      dc->clipApplied = false;  // a new context: nothing applied to it yet
       dc->width = cairo_image_surface_get_width(surface);
       dc->height = cairo_image_surface_get_height(surface);
       if (dc->layout) {
