@@ -25,6 +25,23 @@ bool Contains(const CStringW& text, const wchar_t* part) { return text.Find(part
 
 bool ExtendedFirmware() { return g_bExtSarFirmware.load() != 0; }
 
+// The decimal text of a row number; a list refresh writes one per row, and a
+// formatted print costs more than the rest of the row's number handling.
+CStringW NumberText(int number) {
+  wchar_t digits[16];
+  wchar_t* end = digits + 16;
+  wchar_t* p = end;
+  long long value = number;
+  const bool negative = value < 0;
+  if (negative) value = -value;
+  do {
+    *--p = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  if (negative) *--p = L'-';
+  return CStringW(p, static_cast<int>(end - p));
+}
+
 }  // namespace
 
 QV_EditBar_EX::QV_EditBar_EX() : m_pFrame(new CCst_HorizontalLayoutUI) {
@@ -185,6 +202,16 @@ void QV_EditBar_EX::SetPartText(CControlUI* part, const CStringW& text) {
   if (part->GetText() != text.GetString()) part->SetText(text);
 }
 
+void QV_EditBar_EX::SetLabelText(CLabelUI* label, const CStringW& text) {
+  // A label leaves an unchanged text alone itself, without the copy of its
+  // text a comparison here takes; one that sizes itself to its text asks
+  // its parent for a new layout on every set.
+  if (label->GetAutoCalcWidth())
+    SetPartText(label, text);
+  else
+    label->SetText(text);
+}
+
 void QV_EditBar_EX::SetValue(Value value, int line, const CStringW& text, const CStringW& tip) {
   if (!m_bTextPending) {
     // Start from what the edits show, so that values this row does not set
@@ -215,15 +242,13 @@ void QV_EditBar_EX::SetRow(QV_EditListExRow* row, int number, int type) {
   ResetRowLook();
 
   row->number = number;
-  CStringW numberText;
-  numberText.Format(L"%d", number);
-  SetPartText(m_pNumber, numberText);
+  SetLabelText(m_pNumber, NumberText(number));
 
-  SetPartText(m_pRat[0], t[Row::kRat1]);
-  SetPartText(m_pBand[0], t[Row::kBand1]);
+  SetLabelText(m_pRat[0], t[Row::kRat1]);
+  SetLabelText(m_pBand[0], t[Row::kBand1]);
   const int specTexts[4] = {Row::kS0, Row::kS1, Row::kS2, Row::kS3};
   for (int s = 0; s < 4; ++s) {
-    SetPartText(m_pSpec[s], t[specTexts[s]]);
+    SetLabelText(m_pSpec[s], t[specTexts[s]]);
     m_pSpec[s]->SetToolTip(t[specTexts[s] + 1]);
   }
 
@@ -254,9 +279,9 @@ void QV_EditBar_EX::SetRow(QV_EditListExRow* row, int number, int type) {
   // Line 2 always takes the row's texts, so that a one-line row on a bar
   // that showed two lines before reads back without the old second line.
   const int tip2 = Row::kLineTipOffset;
-  SetPartText(m_pRat[1], t[Row::kRat2]);
+  SetLabelText(m_pRat[1], t[Row::kRat2]);
   m_pRat[1]->SetToolTip(t[Row::kRat2 + tip2]);
-  SetPartText(m_pBand[1], t[Row::kBand2]);
+  SetLabelText(m_pBand[1], t[Row::kBand2]);
   m_pBand[1]->SetToolTip(t[Row::kBand2 + tip2]);
   SetValue(kValueV0, 2, t[Row::kV0_2], t[Row::kV0_2 + tip2]);
   SetValue(kValueV2, 2, t[Row::kV2_2], t[Row::kV2_2 + tip2]);
@@ -314,8 +339,16 @@ void QV_EditBar_EX::StyleEditsForType(DWORD colour, bool mouseOffAll) {
   }
 }
 
+void QV_EditBar_EX::KeepTableType(int type) {
+  // Types 1 to 3 do not depend on the row: a bar that shows one already
+  // keeps it.
+  if (type != 4 && type == m_nStyledType) return;
+  SetTableType(type);
+}
+
 void QV_EditBar_EX::SetTableType(int type) {
   if (type < 1 || type > 4) return;
+  m_nStyledType = type;
   auto showCells = [&](std::initializer_list<int> shown) {
     for (int c = 0; c < kCellCount; ++c) {
       bool visible = false;

@@ -148,8 +148,9 @@ void QV_EditList_EX::SetRows(std::vector<QV_EditListExRow>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) {
     QV_EditListExRow& row = rows[i];
     m_bars[i]->SetRow(&row, static_cast<int>(i) + 1, m_nTableType);
-    // Fetched again: the type now applies with the row's flags.
-    GetBar(static_cast<int>(i))->SetVisible(true);
+    // The type now applies with the row's flags.
+    m_bars[i]->KeepTableType(m_nTableType);
+    m_bars[i]->SetVisible(true);
     if (!row.texts[QV_EditListExRow::kRat2].IsEmpty()) ++twoLineRows;
   }
   const int lines = static_cast<int>(rows.size()) + (m_nTableType == 4 ? 1 : 0) + twoLineRows + 1;

@@ -175,6 +175,29 @@ TEST_F(PowerTableTest, RowColoursAndTheExtendedFirmwaresFixedBands) {
   }
 }
 
+// Refreshes without a new table type: the extended firmware's colours
+// still follow each bar's row, and numbers past nine read back whole.
+TEST_F(PowerTableTest, RefreshesOfOneTypeFollowTheirRows) {
+  constexpr DWORD kGreen = 0xFF339900, kOrange = 0xFFFF9900;
+  g_bExtSarFirmware.store(1);
+  table->SetTableType(4);
+  std::vector<Row> rows(12, MakeRow(L"LTE", L"Band1"));
+  rows[0] = MakeRow(L"LTE", L"Band42");
+  // The bars as the list holds them (GetBar would apply the type itself).
+  auto bar = [&](int i) { return static_cast<Bar*>(table->GetInner()->GetItemAt(2 + i)); };
+  table->SetRows(rows);
+  EXPECT_EQ(EditColour(bar(0), Bar::kValueV0), kOrange);
+  EXPECT_EQ(EditColour(bar(1), Bar::kValueV0), kGreen);
+  std::swap(rows[0], rows[1]);
+  table->SetRows(rows);
+  EXPECT_EQ(EditColour(bar(0), Bar::kValueV0), kGreen);
+  EXPECT_EQ(EditColour(bar(1), Bar::kValueV0), kOrange);
+  std::vector<Row> back;
+  table->GetRows(back);
+  ASSERT_EQ(back.size(), 12u);
+  for (size_t i = 0; i < back.size(); ++i) EXPECT_EQ(back[i].number, static_cast<int>(i) + 1);
+}
+
 TEST_F(PowerTableTest, AReusedBarForgetsTheRowBefore) {
   g_bExtSarFirmware.store(1);
   table->SetTableType(4);

@@ -40,6 +40,9 @@ class QV_EditBar_EX : public CCst_HorizontalLayoutUI {
   void SetRow(QV_EditListExRow* row, int number, int type);
   // Styles the bar for a table type (1 to 4; others change nothing).
   void SetTableType(int type);
+  // Applies the type unless the bar already shows it (type 4 depends on the
+  // row, so it is always applied).
+  void KeepTableType(int type);
   // Reads the shown texts back into a cleared row (tooltips stay empty).
   void GetRow(QV_EditListExRow& row) const;
   // The text of a value edit, also while the bar has not shown it yet.
@@ -65,6 +68,7 @@ class QV_EditBar_EX : public CCst_HorizontalLayoutUI {
   void SetValue(Value value, int line, const CStringW& text, const CStringW& tip);
   void ShowValue(Value value, int line, bool show);
   static void SetPartText(DuiLib::CControlUI* part, const CStringW& text);
+  static void SetLabelText(DuiLib::CLabelUI* label, const CStringW& text);
   // Hands the value texts of the last row to the edits. An edit measures
   // its text on every change, so a bar out of view keeps them until it is
   // laid out in view or painted.
@@ -86,4 +90,6 @@ class QV_EditBar_EX : public CCst_HorizontalLayoutUI {
   bool m_bTextPending = false;
   bool m_bSpecialBand = false;
   bool m_bEndc = false;
+  // The table type whose cells and edit styles the bar shows (0: none yet).
+  int m_nStyledType = 0;
 };

@@ -459,6 +459,12 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     if (!r) r = CControlUI::FindControl(Proc, pData, uFlags);
     return r;
   }
+  if (uFlags & UIFIND_UPDATETEST) {
+    // Below a container that was not marked, nothing asked for an update
+    // since the last search.
+    if (!m_bUpdateNeeded && !m_bSubtreeUpdateNeeded) return nullptr;
+    m_bSubtreeUpdateNeeded = false;
+  }
   if (uFlags & UIFIND_ME_FIRST) {
     CControlUI* r = CControlUI::FindControl(Proc, pData, uFlags);
     if (r) return r;
@@ -471,10 +477,10 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     CControlUI* r = m_pHorizontalScrollBar->FindControl(Proc, pData, uFlags);
     if (r) return r;
   }
-  RECT client = GetClientPos();
   int n = m_items.GetSize();
   bool topFirst = (uFlags & UIFIND_TOP_FIRST) != 0;
   if (hit) {
+    RECT client = GetClientPos();
     // Floating children lie over the others: they are hit first.
     for (int k = 0; k < n; ++k) {
       int i = topFirst ? n - 1 - k : k;

@@ -343,6 +343,9 @@ bool CControlUI::IsUpdateNeeded() const { return m_bUpdateNeeded; }
 void CControlUI::NeedUpdate() {
   if (!IsVisible()) return;
   m_bUpdateNeeded = true;
+  // Up to the root: the search clears the marks of the subtrees it enters,
+  // so a mark set further up says nothing about those below it.
+  for (CControlUI* p = m_pParent; p; p = p->m_pParent) p->m_bSubtreeUpdateNeeded = true;
   Invalidate();
   if (m_pManager) m_pManager->NeedUpdate();
 }

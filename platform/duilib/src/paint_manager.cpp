@@ -870,7 +870,10 @@ void CPaintManagerUI::UpdateLayout() {
   } else {
     std::vector<CControlUI*> pending;
     m_pRoot->FindControl(FindUpdateNeeded, &pending, UIFIND_VISIBLE | UIFIND_ME_FIRST | UIFIND_UPDATETEST);
-    for (CControlUI* c : pending) c->SetPos(c->GetPos(), true);
+    // A control placed again by an ancestor earlier in this pass is done:
+    // placing it a second time at the same rectangle repeats the work.
+    for (CControlUI* c : pending)
+      if (c->IsUpdateNeeded()) c->SetPos(c->GetPos(), true);
   }
   if (m_bFirstLayout) {
     m_bFirstLayout = false;

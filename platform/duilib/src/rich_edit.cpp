@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 #include "duilib/paint_manager.h"
@@ -20,6 +21,40 @@ constexpr WORD kCtrl = 0x0008;
 constexpr WORD kShift = 0x0004;
 }  // namespace
 
+// The font settings and transform of the cairo context a layout was last
+// made for: what pangocairo takes from a context.
+struct CRichEditUI::LayoutTarget {
+  LayoutTarget() : options(cairo_font_options_create()) {}
+  ~LayoutTarget() { cairo_font_options_destroy(options); }
+  LayoutTarget(const LayoutTarget&) = delete;
+  LayoutTarget& operator=(const LayoutTarget&) = delete;
+
+  // Records the settings of cr; whether they differ from those recorded
+  // before (always for the first context).
+  bool Take(cairo_t* cr) {
+    cairo_font_options_t* now = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), now);
+    cairo_font_options_t* own = cairo_font_options_create();
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(now, own);
+    cairo_font_options_destroy(own);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const bool changed = !taken || !cairo_font_options_equal(now, options) || m.xx != matrix.xx ||
+                         m.yx != matrix.yx || m.xy != matrix.xy || m.yy != matrix.yy || m.x0 != matrix.x0 ||
+                         m.y0 != matrix.y0;
+    cairo_font_options_destroy(options);
+    options = now;
+    matrix = m;
+    taken = true;
+    return changed;
+  }
+
+  cairo_font_options_t* options;
+  cairo_matrix_t matrix{};
+  bool taken = false;
+};
+
 CRichEditUI::CRichEditUI()
     : m_bWantTab(false),
       m_bWantReturn(true),
@@ -35,6 +70,10 @@ CRichEditUI::CRichEditUI()
       m_nTextWidth(0),
       m_uButtonState(0) {
   m_model.SetMultiLine(true);
+}
+
+CRichEditUI::~CRichEditUI() {
+  if (m_pLayout) g_object_unref(m_pLayout);
 }
 
 CControlUI* CRichEditUI::CreateControl() { return new CRichEditUI(); }
@@ -159,20 +198,32 @@ RECT CRichEditUI::TextRect() const {
   return rc;
 }
 
-PangoLayout* CRichEditUI::MakeLayout(HDC hDC) const {
+PangoLayout* CRichEditUI::CurrentLayout(HDC hDC) {
   cairo_t* cr = win32::gdi::CairoOf(hDC ? hDC : (m_pManager ? m_pManager->GetPaintDC() : nullptr));
   if (!cr) return nullptr;
-  PangoLayout* layout = pango_cairo_create_layout(cr);
+  // One layout is kept and brought up to date: pango keeps its shaped lines
+  // until the text, the font, the wrap width or the target's font settings
+  // change, so an unchanged text is not shaped again on every move and paint.
+  if (!m_pLayout) m_pLayout = pango_cairo_create_layout(cr);
+  if (!m_pLayoutTarget) m_pLayoutTarget = std::make_unique<LayoutTarget>();
+  // pangocairo drops the shaped lines on every update, even for the same
+  // settings: update only when the target's font settings or transform
+  // differ from those the layout was made for.
+  if (m_pLayoutTarget->Take(cr)) pango_cairo_update_layout(cr, m_pLayout);
+  PangoLayout* layout = m_pLayout;
   HFONT font = m_pManager ? m_pManager->GetFont(m_iFont) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   pango_layout_set_font_description(layout, win32::gdi::FontDescriptionOf(font));
   std::string utf8 = win32::WideToUtf8(m_model.Text());
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  if (std::strcmp(pango_layout_get_text(layout), utf8.c_str()) != 0)
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
   RECT rc = TextRect();
   if (m_bWordWrap && m_model.MultiLine()) {
     pango_layout_set_width(layout, std::max<LONG>(1, rc.right - rc.left) * PANGO_SCALE);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  } else {
+    pango_layout_set_width(layout, -1);
   }
-  if (!m_model.MultiLine()) pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_single_paragraph_mode(layout, m_model.MultiLine() ? FALSE : TRUE);
   return layout;
 }
 
@@ -190,11 +241,14 @@ int CRichEditUI::CharIndex(int byteOffset) const {
 
 void CRichEditUI::Relayout() {
   if (!m_pManager) return;
-  PangoLayout* layout = MakeLayout(nullptr);
+  // Text out of view (a page not shown, a view not placed yet) is measured
+  // when the view is placed: a hidden view has no width to wrap to, and its
+  // placing when shown lays it out anyway.
+  if (!IsVisible() || rect_ops::IsEmpty(m_rcItem)) return;
+  PangoLayout* layout = CurrentLayout(nullptr);
   if (!layout) return;
   PangoRectangle logical;
   pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  g_object_unref(layout);
   m_nTextHeight = logical.height;
   m_nTextWidth = logical.width;
   RECT pad = m_rcTextPadding;
@@ -220,7 +274,7 @@ void CRichEditUI::TextChanged(bool bNotify) {
 }
 
 int CRichEditUI::PositionFromPoint(POINT pt) {
-  PangoLayout* layout = MakeLayout(nullptr);
+  PangoLayout* layout = CurrentLayout(nullptr);
   if (!layout) return 0;
   RECT rc = TextRect();
   SIZE scroll = GetScrollPos();
@@ -229,17 +283,15 @@ int CRichEditUI::PositionFromPoint(POINT pt) {
   pango_layout_xy_to_index(layout, x * PANGO_SCALE, y * PANGO_SCALE, &index, &trailing);
   const char* text = pango_layout_get_text(layout);
   while (trailing-- > 0 && text[index]) index = static_cast<int>(g_utf8_next_char(text + index) - text);
-  g_object_unref(layout);
   return CharIndex(index);
 }
 
 void CRichEditUI::EnsureCaretVisible() {
   if (!m_pManager || !m_pVerticalScrollBar || !m_pVerticalScrollBar->IsVisible()) return;
-  PangoLayout* layout = MakeLayout(nullptr);
+  PangoLayout* layout = CurrentLayout(nullptr);
   if (!layout) return;
   PangoRectangle pos;
   pango_layout_index_to_pos(layout, ByteOffset(m_model.Caret()), &pos);
-  g_object_unref(layout);
   RECT rc = TextRect();
   int top = PANGO_PIXELS(pos.y), bottom = PANGO_PIXELS(pos.y + pos.height);
   SIZE scroll = GetScrollPos();
@@ -451,7 +503,7 @@ void CRichEditUI::PaintText(HDC hDC) {
       CRenderEngine::DrawText(hDC, m_pManager, rc, m_sTipValue, 0xFFBAC0C5, m_iFont, DT_LEFT | DT_TOP | DT_WORDBREAK);
     return;
   }
-  PangoLayout* layout = MakeLayout(hDC);
+  PangoLayout* layout = CurrentLayout(hDC);
   if (!layout) return;
   SIZE scroll = GetScrollPos();
   double x0 = rc.left - scroll.cx, y0 = rc.top - scroll.cy;
@@ -491,7 +543,6 @@ void CRichEditUI::PaintText(HDC hDC) {
     cairo_fill(cr);
   }
   cairo_restore(cr);
-  g_object_unref(layout);
 }
 
 }  // namespace DuiLib

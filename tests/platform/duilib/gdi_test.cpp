@@ -48,6 +48,77 @@ TEST(Gdi, SavedStatesRestoreColoursObjectsAndClip) {
   DeleteObject(blue);
 }
 
+// Nested clips, as a control tree paints: a fill reaches only the pixels
+// every clip shape allows, an inverted rectangle allows none, a rounded
+// region cuts the corners of what the rectangles allow, and restoring a
+// level gives back exactly the clip it had.
+TEST(Gdi, NestedClipsAllowOnlyWhereEveryShapeAllows) {
+  duilib_test::Canvas canvas(60, 60);
+  HDC dc = canvas.dc();
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 60, 60};
+  FillRect(dc, &all, white);
+  const int outer = SaveDC(dc);
+  IntersectClipRect(dc, 0, 0, 40, 40);
+  IntersectClipRect(dc, 10, 10, 60, 60);
+  const int inner = SaveDC(dc);
+  IntersectClipRect(dc, 5, 20, 50, 50);
+  HRGN round = CreateRoundRectRgn(10, 10, 40, 40, 16, 16);
+  ExtSelectClipRgn(dc, round, RGN_AND);
+  DeleteObject(round);
+  FillRect(dc, &all, blue);
+  struct Case {
+    int x, y;
+    bool filled;
+  } cases[] = {
+      {25, 30, true},   // inside every shape
+      {25, 15, false},  // above the third rectangle
+      {5, 30, false},   // left of the second
+      {45, 30, false},  // right of the first
+      {11, 38, false},  // a corner the rounded region cuts
+      {39, 21, true},   // a straight edge of the rounded region
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPixel(dc, c.x, c.y) == RGB(0, 0, 255), c.filled) << c.x << "," << c.y;
+  ASSERT_TRUE(RestoreDC(dc, inner));
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &all, green);
+  EXPECT_EQ(GetPixel(dc, 15, 12), RGB(0, 255, 0));   // the two outer rectangles again
+  EXPECT_EQ(GetPixel(dc, 45, 45), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+  IntersectClipRect(dc, 30, 30, 20, 20);  // inverted: nothing is left
+  RECT box;
+  EXPECT_EQ(GetClipBox(dc, &box), NULLREGION);
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(GetPixel(dc, 25, 25), RGB(0, 255, 0));
+  ASSERT_TRUE(RestoreDC(dc, outer));
+  FillRect(dc, &all, blue);
+  EXPECT_EQ(GetPixel(dc, 55, 2), RGB(0, 0, 255));
+  DeleteObject(white);
+  DeleteObject(blue);
+  DeleteObject(green);
+}
+
+// A memory DC's clip applies to each bitmap selected into it.
+TEST(Gdi, AMemoryDcKeepsItsClipForEveryBitmapSelected) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  RECT all{0, 0, 20, 20};
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  for (int round = 0; round < 2; ++round) {
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 20, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    FillRect(dc, &all, blue);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 255)) << round;
+    EXPECT_NE(GetPixel(dc, 15, 15), RGB(0, 0, 255)) << round;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteObject(blue);
+  DeleteDC(dc);
+}
+
 TEST(Gdi, DrawTextMeasuresAlignsAndEllipsises) {
   duilib_test::Canvas canvas(200, 60);
   HDC dc = canvas.dc();

@@ -170,6 +170,49 @@ TEST(ContainerLayout, HiddenChildrenTakeNoRoomAndHiddenContainersHideTheirChildr
   EXPECT_TRUE(leaf->IsVisible());
 }
 
+// The manager's layout pass finds a change deep in one branch of the tree,
+// pass after pass, while the branches that did not change keep their places;
+// a branch hidden when it changed is placed when it is shown.
+TEST(ContainerLayout, ALayoutPassPlacesChangesDeepInTheTree) {
+  CPaintManagerUI pm;
+  auto* root = new CVerticalLayoutUI();
+  CControlUI* leaves[3] = {};
+  CControlUI* branches[3] = {};
+  for (int b = 0; b < 3; ++b) {
+    auto* outer = new CHorizontalLayoutUI();
+    auto* inner = new CVerticalLayoutUI();
+    leaves[b] = new CControlUI();
+    leaves[b]->SetFixedHeight(10);
+    inner->Add(leaves[b]);
+    outer->Add(inner);
+    outer->SetFixedHeight(40);
+    root->Add(outer);
+    branches[b] = outer;
+  }
+  pm.AttachDialog(root);
+  pm.SetInitSize(100, 120);
+  pm.UpdateLayout();
+  ASSERT_EQ(leaves[2]->GetHeight(), 10);
+  const struct Step {
+    int leaf;
+    int height;
+  } steps[] = {{1, 30}, {0, 20}, {1, 15}};
+  for (const Step& step : steps) {
+    leaves[step.leaf]->SetFixedHeight(step.height);
+    pm.UpdateLayout();
+    EXPECT_EQ(leaves[step.leaf]->GetHeight(), step.height) << step.leaf;
+  }
+  EXPECT_EQ(leaves[0]->GetHeight(), 20);
+  EXPECT_EQ(leaves[2]->GetHeight(), 10);
+  EXPECT_EQ(leaves[2]->GetPos().top, 80);
+  branches[2]->SetVisible(false);
+  pm.UpdateLayout();
+  leaves[2]->SetFixedHeight(25);
+  branches[2]->SetVisible(true);
+  pm.UpdateLayout();
+  EXPECT_EQ(leaves[2]->GetHeight(), 25);
+}
+
 // Scrolling moves every level of a nested tree by the scrolled distance,
 // once, and scrolling back puts each control where it was; the same for a
 // horizontal scroll, a floating child and a list's columns.

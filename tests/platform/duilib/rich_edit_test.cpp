@@ -3,6 +3,9 @@
 // and typing of several lines.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <set>
 #include <string>
 
 #include "skin_dir.h"
@@ -86,6 +89,75 @@ TEST_F(RichEditTest, TypingKeepsLinesAndRaisesTextChanged) {
   EXPECT_EQ(input->GetText(), L"ab\r\nc");
   EXPECT_EQ(rec.changes, 4);
   pm.RemoveNotifier(&rec);
+}
+
+// Text set while the view is hidden is measured when it is shown: the bar
+// and the end position follow the text that arrived meanwhile.
+TEST_F(RichEditTest, TextSetWhileHiddenIsLaidOutWhenShown) {
+  log->SetVisible(false);
+  pm.UpdateLayout();
+  std::wstring lines;
+  for (int i = 0; i < 40; ++i) lines += L"line " + std::to_wstring(i) + L"\r\n";
+  log->SetText(lines.c_str());
+  log->SetVisible(true);
+  pm.UpdateLayout();
+  CScrollBarUI* bar = log->GetVerticalScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->IsVisible());
+  EXPECT_GT(log->GetScrollRange().cy, 0);
+  EXPECT_EQ(log->GetScrollPos().cy, log->GetScrollRange().cy);
+}
+
+// The kept layout follows every input of the wrapping: a narrower view, a
+// larger font and a longer text each give more lines.
+TEST_F(RichEditTest, TheKeptLayoutFollowsWidthFontAndText) {
+  std::wstring words;
+  for (int i = 0; i < 30; ++i) words += L"word" + std::to_wstring(i) + L" ";
+  log->SetText(words.c_str());
+  const int wide = log->GetScrollRange().cy;
+  ASSERT_GT(wide, 0);
+  log->SetFixedWidth(120);
+  pm.UpdateLayout();
+  const int narrow = log->GetScrollRange().cy;
+  EXPECT_GT(narrow, wide);
+  pm.AddFont(9, L"DejaVu Sans", 24, false, false, false);
+  log->SetFont(9);
+  const int large = log->GetScrollRange().cy;
+  EXPECT_GT(large, narrow);
+  log->SetText((words + words).c_str());
+  EXPECT_GT(log->GetScrollRange().cy, large);
+}
+
+// A view painted on targets with different font settings draws on each
+// with its own: without antialiasing the text's pixels take only two
+// values, the text's and the background's.
+TEST_F(RichEditTest, EachTargetGetsTheTextInItsOwnFontSettings) {
+  log->SetText(L"Antialiased 0123456789");
+  const RECT rc = log->GetPos();
+  auto colours = [&](cairo_antialias_t antialias) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 120);
+    cairo_t* cr = cairo_create(surface);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, antialias);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    HDC dc = win32::gdi::CreateDcForCairo(cr, 200, 120);
+    pm.PaintToDC(dc, RECT{0, 0, 200, 120});
+    cairo_surface_flush(surface);
+    std::set<uint32_t> seen;
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (LONG y = rc.top + 3; y < rc.top + 20; ++y)
+      for (LONG x = rc.left + 4; x < rc.right - 20; ++x)
+        seen.insert(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4));
+    win32::gdi::DeleteDcForCairo(dc);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return seen.size();
+  };
+  EXPECT_GT(colours(CAIRO_ANTIALIAS_GRAY), 2u);
+  EXPECT_LE(colours(CAIRO_ANTIALIAS_NONE), 2u);
+  EXPECT_GT(colours(CAIRO_ANTIALIAS_GRAY), 2u);
 }
 
 }  // namespace

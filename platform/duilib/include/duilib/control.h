@@ -177,6 +177,9 @@ class CControlUI {
   CControlUI* m_pParent;
   CDuiString m_sName;
   bool m_bUpdateNeeded;
+  // Set on every ancestor of a control that asks for an update, so that the
+  // layout pass's search passes by subtrees with nothing to place.
+  bool m_bSubtreeUpdateNeeded = false;
   bool m_bMenuUsed;
   RECT m_rcItem;
   RECT m_rcPadding;

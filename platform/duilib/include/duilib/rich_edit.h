@@ -3,6 +3,7 @@
 // follows new text to the end. Read-only views still select and copy.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 typedef struct _PangoLayout PangoLayout;
@@ -15,6 +16,9 @@ namespace DuiLib {
 class CRichEditUI : public CContainerUI {
  public:
   CRichEditUI();
+  ~CRichEditUI() override;
+  CRichEditUI(const CRichEditUI&) = delete;
+  CRichEditUI& operator=(const CRichEditUI&) = delete;
   static CControlUI* CreateControl();
 
   LPCTSTR GetClass() const override;
@@ -74,9 +78,10 @@ class CRichEditUI : public CContainerUI {
   void Relayout();
   int PositionFromPoint(POINT pt);
   void EnsureCaretVisible();
-  // A layout of the text in the view's font, wrapped to the text width
-  // (caller unrefs it).
-  PangoLayout* MakeLayout(HDC hDC) const;
+  // The view's layout of its text in its font, wrapped to the text width,
+  // brought up to date for drawing on hDC (the paint DC when null); owned
+  // by the view.
+  PangoLayout* CurrentLayout(HDC hDC);
   int ByteOffset(int charIndex) const;
   int CharIndex(int byteOffset) const;
 
@@ -95,6 +100,9 @@ class CRichEditUI : public CContainerUI {
   int m_nTextWidth;
   UINT m_uButtonState;
   CDuiString m_sTipValue;
+  PangoLayout* m_pLayout = nullptr;
+  struct LayoutTarget;
+  std::unique_ptr<LayoutTarget> m_pLayoutTarget;
 };
 
 }  // namespace DuiLib

@@ -14,41 +14,73 @@ void SetSourceColor(cairo_t* cr, COLORREF color) {
   cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0, GetBValue(color) / 255.0);
 }
 
+namespace {
+
+void AddRoundedBox(cairo_t* cr, double x, double y, double w, double h, const ClipShape& c) {
+  double rx = std::min(c.ellipseWidth / 2.0, w / 2), ry = std::min(c.ellipseHeight / 2.0, h / 2);
+  const double corners[4][4] = {{x + rx, y + ry, M_PI, 1.5 * M_PI},
+                                {x + w - rx, y + ry, 1.5 * M_PI, 2 * M_PI},
+                                {x + w - rx, y + h - ry, 0, 0.5 * M_PI},
+                                {x + rx, y + h - ry, 0.5 * M_PI, M_PI}};
+  cairo_new_path(cr);
+  for (const auto& corner : corners) {
+    cairo_save(cr);
+    cairo_translate(cr, corner[0], corner[1]);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, corner[2], corner[3]);
+    cairo_restore(cr);
+  }
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
 void ApplyClip(HDC dc) {
+  // The clip is the intersection of its shapes, and the plain rectangles
+  // among them intersect to one rectangle: clipping to that once covers the
+  // same pixels as clipping to each in turn, which cairo does at a cost
+  // that grows with every level of a nested control tree.
+  bool anyBox = false, anyRound = false;
+  RECT box{};
+  for (const ClipShape& c : dc->state.clips) {
+    const double w = std::max<LONG>(0, c.box.right - c.box.left), h = std::max<LONG>(0, c.box.bottom - c.box.top);
+    if (c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0) {
+      anyRound = true;
+      continue;
+    }
+    const RECT shape{c.box.left, c.box.top, c.box.left + static_cast<LONG>(w), c.box.top + static_cast<LONG>(h)};
+    if (!anyBox) {
+      box = shape;
+      anyBox = true;
+      continue;
+    }
+    box.left = std::max(box.left, shape.left);
+    box.top = std::max(box.top, shape.top);
+    box.right = std::max(box.left, std::min(box.right, shape.right));
+    box.bottom = std::max(box.top, std::min(box.bottom, shape.bottom));
+  }
+  // A child control clipped to its parent's rectangle, and its parent's
+  // clip restored after it, leave the clip as it was.
+  if (!anyRound && dc->clipApplied && dc->clipAppliedAny == anyBox &&
+      (!anyBox || (box.left == dc->clipAppliedBox.left && box.top == dc->clipAppliedBox.top &&
+                   box.right == dc->clipAppliedBox.right && box.bottom == dc->clipAppliedBox.bottom)))
+    return;
   // The base level saved at creation keeps whatever clip the context came
   // with (a window's paint area); the DC's own clip shapes go on top of it.
   cairo_restore(dc->cr);
   cairo_save(dc->cr);
+  dc->clipApplied = !anyRound;
+  dc->clipAppliedAny = anyBox;
+  dc->clipAppliedBox = box;
+  if (anyBox) {
+    cairo_rectangle(dc->cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_clip(dc->cr);
+  }
+  if (!anyRound) return;
   for (const ClipShape& c : dc->state.clips) {
-    double x = c.box.left, y = c.box.top;
-    double w = std::max<LONG>(0, c.box.right - c.box.left), h = std::max<LONG>(0, c.box.bottom - c.box.top);
-    if (c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0) {
-      double rx = std::min(c.ellipseWidth / 2.0, w / 2), ry = std::min(c.ellipseHeight / 2.0, h / 2);
-      cairo_new_path(dc->cr);
-      cairo_save(dc->cr);
-      cairo_translate(dc->cr, x + rx, y + ry);
-      cairo_scale(dc->cr, rx, ry);
-      cairo_arc(dc->cr, 0, 0, 1, M_PI, 1.5 * M_PI);
-      cairo_restore(dc->cr);
-      cairo_save(dc->cr);
-      cairo_translate(dc->cr, x + w - rx, y + ry);
-      cairo_scale(dc->cr, rx, ry);
-      cairo_arc(dc->cr, 0, 0, 1, 1.5 * M_PI, 2 * M_PI);
-      cairo_restore(dc->cr);
-      cairo_save(dc->cr);
-      cairo_translate(dc->cr, x + w - rx, y + h - ry);
-      cairo_scale(dc->cr, rx, ry);
-      cairo_arc(dc->cr, 0, 0, 1, 0, 0.5 * M_PI);
-      cairo_restore(dc->cr);
-      cairo_save(dc->cr);
-      cairo_translate(dc->cr, x + rx, y + h - ry);
-      cairo_scale(dc->cr, rx, ry);
-      cairo_arc(dc->cr, 0, 0, 1, 0.5 * M_PI, M_PI);
-      cairo_restore(dc->cr);
-      cairo_close_path(dc->cr);
-    } else {
-      cairo_rectangle(dc->cr, x, y, w, h);
-    }
+    const double w = std::max<LONG>(0, c.box.right - c.box.left), h = std::max<LONG>(0, c.box.bottom - c.box.top);
+    if (!(c.ellipseWidth > 0 && c.ellipseHeight > 0 && w > 0 && h > 0)) continue;
+    AddRoundedBox(dc->cr, c.box.left, c.box.top, w, h, c);
     cairo_clip(dc->cr);
   }
 }
@@ -179,6 +211,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
       cairo_destroy(dc->cr);
       dc->cr = cr;
       cairo_save(dc->cr);
+      dc->clipApplied = false;  // a new context: nothing applied to it yet
       dc->width = cairo_image_surface_get_width(surface);
       dc->height = cairo_image_surface_get_height(surface);
       if (dc->layout) {

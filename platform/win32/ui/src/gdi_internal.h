@@ -94,6 +94,11 @@ struct HDC__ {
   win32::gdi::detail::DcState state;
   std::vector<win32::gdi::detail::DcState> saved;
   PangoLayout* layout = nullptr;  // reused for every text operation
+  // The rectangle clip last applied to cr, while it holds no rounded shape:
+  // applying the same clip again is skipped.
+  bool clipApplied = false;
+  bool clipAppliedAny = false;
+  RECT clipAppliedBox{};
 };
 
 namespace win32::gdi::detail {
