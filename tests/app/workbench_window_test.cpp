@@ -2,7 +2,8 @@
 // never show, take the focus or end the program; every way of closing runs
 // the close sequence; the maximise button fills the work area's rectangle; a
 // size change from outside lays the window out again; the two layouts and
-// the drawers have their sizes.
+// the drawers have their sizes, the main container fills the window in each
+// layout and maximised, and the window carries the main window's title.
 #include <signal.h>
 
 #include <cairo.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/shot_path.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -76,8 +78,8 @@ TEST(WorkbenchWindow, HostDialogButtonsAreNeverSeenFocusedOrPressed) {
   Workbench wb;
   RECT ok{}, cancel{};
   HWND okButton = nullptr, cancelButton = nullptr;
-  const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons.png";
-  const std::string bare = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons_hidden.png";
+  const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_host_buttons");
+  const std::string bare = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_host_buttons_hidden");
 
   auto focusIsOnAButton = [&] {
     const HWND f = ::GetFocus();
@@ -254,11 +256,20 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
     DuiLib::CControlUI* main = wb.Find(L"0_1_Main_CO");
     return main ? SIZE{main->GetFixedWidth(), main->GetFixedHeight()} : SIZE{-1, -1};
   };
+  // The main container fills the window below the caption, in both layouts.
+  auto expectFilled = [&](const char* what) {
+    wb.pm().UpdateLayout();
+    const RECT rc = WindowRect(wb.dialog().m_hWnd);
+    const RECT main = wb.Find(L"0_1_Main_CO")->GetPos();
+    EXPECT_EQ(main.right, rc.right - rc.left) << what << ": " << Show(main);
+    EXPECT_EQ(main.bottom, rc.bottom - rc.top) << what << ": " << Show(main);
+  };
   auto expectLayout = [&](SIZE host, SIZE main) {
     EXPECT_EQ(Show(WindowRect(wb.dialog().m_hWnd)), Show(Centred(c.screen, host)));
     EXPECT_EQ(Show(WindowRect(wb.frame().GetHWND())), Show(Centred(c.screen, host)));
     EXPECT_EQ(mainSize().cx, main.cx);
     EXPECT_EQ(mainSize().cy, main.cy);
+    expectFilled("layout");
   };
   // The layout nudge that follows a click on "adj" changes the main
   // container's height between its two ticks: the layout is looked at once
@@ -293,6 +304,16 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
   wb.Do("back", [&] {
     expectLayout(c.start, c.startMain);
     wb.pm().RemoveNotifier(&nudges);
+    EXPECT_TRUE(wb.Click(L"maxbtn"));
+  });
+  wb.Then("maximised", [&] { return !wb.Find(L"maxbtn")->IsVisible(); });
+  wb.Do("filled when maximised", [&] {
+    expectFilled("maximised");
+    // The desktop lists the window by the main window's title.
+    wchar_t title[128] = {};
+    ::GetWindowTextW(wb.dialog().m_hWnd, title, 128);
+    EXPECT_EQ(std::wstring(title), wb.Text(L"Instance_Name_LB"));
+    EXPECT_EQ(std::wstring(title).rfind(L"Orvessa-KT590-5G", 0), 0u);
     wb.Click(L"closebtn");
   });
   ExpectCloseSequence(wb);
@@ -302,8 +323,8 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WorkbenchLayout,
-    ::testing::Values(LayoutCase{"Wide", "1920x1080", {1920, 1080}, {0, 0}, {1300, 700}, {1918, 942}},
-                      LayoutCase{"Narrow", "1600x900", {1300, 700}, {1918, 942}, {1600, 900}, {0, 0}}),
+    ::testing::Values(LayoutCase{"Wide", "1920x1080", {1920, 1080}, {0, 0}, {1300, 700}, {0, 0}},
+                      LayoutCase{"Narrow", "1600x900", {1300, 700}, {0, 0}, {1600, 900}, {0, 0}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 struct DrawerCase {
