@@ -14,6 +14,7 @@
 
 #include "backend_skin.h"
 #include "skin_dir.h"
+#include "support/shot_path.h"
 #include "win32/display.h"
 #include "win32/messages.h"
 #include "win32/window.h"
@@ -103,7 +104,7 @@ TEST_F(WindowTest, SkinIsBuiltBeforeInitWindowAndPaintsToPng) {
   std::string png = (skin.path() / "shot.png").string();
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
-    std::filesystem::copy_file(png, std::string(keep) + "/headless_window.png",
+    std::filesystem::copy_file(png, testing_support::ShotPath(keep, "headless_window"),
                                std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
@@ -135,7 +136,7 @@ TEST(HeadlessBackend, DrawsTheSkinTheX11TestDraws) {
   std::string png = (skin.path() / "backend.png").string();
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
-    std::filesystem::copy_file(png, std::string(keep) + "/headless_backend_skin.png",
+    std::filesystem::copy_file(png, testing_support::ShotPath(keep, "headless_backend_skin"),
                                std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);

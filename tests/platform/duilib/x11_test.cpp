@@ -16,8 +16,9 @@
 #include <thread>
 
 #include "backend_skin.h"
-#include "skin_dir.h"
 #include "duilib/combo.h"
+#include "skin_dir.h"
+#include "support/shot_path.h"
 #include "win32/display.h"
 #include "win32/message_box.h"
 #include "win32/messages.h"
@@ -214,7 +215,8 @@ TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
 
   std::string dir = skin.path().string();
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR")) dir = keep;
-  std::string surface = dir + "/x11_surface.png", screen = dir + "/x11_screen.png";
+  const std::string surface = testing_support::ShotPath(dir, "x11_surface"),
+                    screen = testing_support::ShotPath(dir, "x11_screen");
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), surface));
   bool captured = false;
   Pump([&] { return captured = win32::display::CaptureScreenPng(window.GetHWND(), screen); }, 3000);
@@ -281,7 +283,8 @@ TEST(X11Backend, AfterAMessageBoxOneClickOpensACombo) {
 
   std::string dir = skin.path().string();
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR")) dir = keep;
-  Pump([&] { return win32::display::CaptureScreenPng(window.GetHWND(), dir + "/x11_combo_after_box.png"); }, 3000);
+  const std::string shot = testing_support::ShotPath(dir, "x11_combo_after_box");
+  Pump([&] { return win32::display::CaptureScreenPng(window.GetHWND(), shot); }, 3000);
   XCloseDisplay(dpy);
   DestroyWindow(window.GetHWND());
   Pump([] { return false; }, 20);
