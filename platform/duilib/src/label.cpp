@@ -158,6 +158,14 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     else
       m_uTextStyle &= ~DT_END_ELLIPSIS;
     Invalidate();
+  } else if (is(L"pathellipsis")) {
+    // A path that does not fit keeps its start and its file name: the
+    // middle gives way to an ellipsis.
+    if (ParseBool(pstrValue))
+      m_uTextStyle |= DT_PATH_ELLIPSIS;
+    else
+      m_uTextStyle &= ~DT_PATH_ELLIPSIS;
+    Invalidate();
   } else if (is(L"wordbreak")) {
     if (ParseBool(pstrValue)) {
       m_uTextStyle &= ~DT_SINGLELINE;
