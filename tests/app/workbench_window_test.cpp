@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -274,10 +275,16 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
   // The layout nudge that follows a click on "adj" changes the main
   // container's height between its two ticks: the layout is looked at once
   // both have passed.
+  // The nudge never gives the container a height of its own (a pixel high
+  // for a tick would show the window empty below the caption).
   struct NudgeWatch : DuiLib::INotifyUI {
     std::atomic<int> ticks{0};
+    DuiLib::CControlUI* main = nullptr;
+    int mostFixedHeight = 0;
     void Notify(DuiLib::TNotifyUI& msg) override {
-      if (msg.sType == DUI_MSGTYPE_TIMER && msg.wParam == CDuiFrameWnd::kLayoutNudgeTimer) ++ticks;
+      if (msg.sType != DUI_MSGTYPE_TIMER || msg.wParam != CDuiFrameWnd::kLayoutNudgeTimer) return;
+      ++ticks;
+      if (main) mostFixedHeight = std::max(mostFixedHeight, main->GetFixedHeight());
     }
   } nudges;
   int ticksAtClick = 0;
@@ -291,6 +298,7 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
            mainSize().cy == main.cy;
   };
   wb.Do("first sizing", [&] {
+    nudges.main = wb.Find(L"0_1_Main_CO");
     wb.pm().AddNotifier(&nudges);
     expectLayout(c.start, c.startMain);
     clickAdj();
@@ -304,6 +312,7 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
   wb.Do("back", [&] {
     expectLayout(c.start, c.startMain);
     wb.pm().RemoveNotifier(&nudges);
+    EXPECT_EQ(nudges.mostFixedHeight, 0);
     EXPECT_TRUE(wb.Click(L"maxbtn"));
   });
   wb.Then("maximised", [&] { return !wb.Find(L"maxbtn")->IsVisible(); });

@@ -142,14 +142,16 @@ void CDuiFrameWnd::ApplyWideRatLayout(int flag) {
 }
 
 void CDuiFrameWnd::LayoutNudge() {
-  CControlUI* main = m_pm.FindControl(L"0_1_Main_CO");
+  // The main container follows the window in both layouts, so each tick
+  // lays it out again as it is: growing its height by a pixel, as a fixed
+  // size would be nudged, would make it one pixel high for a tick and show
+  // the window empty below the caption.
+  if (CControlUI* main = m_pm.FindControl(L"0_1_Main_CO")) main->NeedUpdate();
   if (!m_bNudged) {
-    if (main) main->SetFixedHeight(main->GetFixedHeight() + 1);
     m_bNudged = true;
     return;
   }
   KillRootTimer(kLayoutNudgeTimer);
-  if (main) main->SetFixedHeight(main->GetFixedHeight() - 1);
   m_bNudged = false;
   SetRootTimer(kDrawerBlinkTimer, 200);
 }
