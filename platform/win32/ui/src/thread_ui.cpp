@@ -238,10 +238,10 @@ void ThreadUi::InternalInput(const RawInput& ev) {
     // activation back and close the list. A report counts only while the
     // display's focus is still as it says.
     case RawKind::Activate:
-      if (Display().HoldsFocus(ev.top)) ActivateWindow(ev.top, WA_ACTIVE, true);
+      if (Display().FocusReportHolds(ev.top, true)) ActivateWindow(ev.top, WA_ACTIVE, true);
       break;
     case RawKind::Deactivate:
-      if (!Display().HoldsFocus(ev.top)) DeactivateIfActive(ev.top);
+      if (Display().FocusReportHolds(ev.top, false)) DeactivateIfActive(ev.top);
       break;
     default:
       break;

@@ -240,12 +240,12 @@ class X11Backend final : public DisplayBackend {
     Wake();
   }
 
-  bool HoldsFocus(HWND top) override {
+  bool FocusReportHolds(HWND top, bool gained) override {
     XWindow id = 0;
     {
       std::lock_guard<std::mutex> lock(mu_);
       auto it = wins_.find(top);
-      if (it == wins_.end() || !it->second.id) return false;
+      if (it == wins_.end() || !it->second.id) return !gained;
       id = it->second.id;
     }
     // The round trip follows every request sent before it, so the answer
@@ -254,7 +254,7 @@ class X11Backend final : public DisplayBackend {
     int revert = 0;
     XGetInputFocus(dpy_, &focus, &revert);
     Wake();  // the round trip may have queued events the event thread must see
-    return focus == id;
+    return (focus == id) == gained;
   }
 
   void BeginMove(HWND top, POINT at) override {
