@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "combo_drop.h"
+#include "duilib/label.h"
 #include "duilib/render_engine.h"
 #include "duilib/rich_edit.h"
 #include "win32/host.h"
@@ -908,7 +909,12 @@ WORD CPaintManagerUI::KeyState() const {
 HWND CPaintManagerUI::GetTooltipWindow() const { return m_hwndTooltip; }
 
 void CPaintManagerUI::ShowToolTipOf(CControlUI* pControl) {
-  const CDuiString text = pControl ? pControl->GetToolTip() : CDuiString();
+  CDuiString text = pControl ? pControl->GetToolTip() : CDuiString();
+  // A label without a tooltip of its own whose text is cut short shows the
+  // whole text.
+  if (text.IsEmpty() && pControl)
+    if (auto* label = static_cast<CLabelUI*>(pControl->GetInterface(DUI_CTR_LABEL)); label && label->IsTextCut())
+      text = label->GetText();
   if (text.IsEmpty()) {
     HideToolTip();
     return;
