@@ -908,7 +908,7 @@ WORD CPaintManagerUI::KeyState() const {
 
 HWND CPaintManagerUI::GetTooltipWindow() const { return m_hwndTooltip; }
 
-void CPaintManagerUI::ShowToolTipOf(CControlUI* pControl) {
+void CPaintManagerUI::ShowToolTipOf(CControlUI* pControl, POINT pt) {
   CDuiString text = pControl ? pControl->GetToolTip() : CDuiString();
   // A label without a tooltip of its own whose text is cut short shows the
   // whole text.
@@ -920,7 +920,6 @@ void CPaintManagerUI::ShowToolTipOf(CControlUI* pControl) {
     return;
   }
   // Below the pointer, clear of the cursor's shape.
-  const POINT pt = GetMousePos();
   const POINT at = bridge::ClientToScreenPoint(m_hWndPaint, POINT{pt.x, pt.y + 20});
   m_hwndTooltip = bridge::ShowTip(m_hWndPaint, m_hwndTooltip, text.GetData(), at);
   m_pTipFor = m_hwndTooltip ? pControl : nullptr;
@@ -1052,6 +1051,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       bridge::PaintWindow(m_hWndPaint, [this](HDC dc, const RECT& rcPaint) { PaintToDC(dc, rcPaint); });
       return true;
     case WM_SIZE:
+      HideToolTip();  // the layout changes under it
       if (m_pFocus) SendEvent(m_pFocus, UIEVENT_WINDOWSIZE, GetMousePos(), wParam, lParam);
       if (m_pRoot) m_pRoot->NeedUpdate();
       return false;
@@ -1087,7 +1087,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       if (m_pEventHover) {
         CControlUI* hover = m_pEventHover;
         SendEvent(hover, UIEVENT_MOUSEHOVER, GetMousePos(), wParam, lParam);
-        if (m_pEventHover == hover) ShowToolTipOf(hover);
+        // The tooltip is for the control under the pointer now: the window
+        // may have moved or changed below a resting pointer (a click on
+        // "maximise" hides that very button).
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (m_pEventHover == hover && hover->IsVisible() && FindControl(at) == hover) ShowToolTipOf(hover, at);
       }
       return false;
     case WM_MOUSEWHEEL: {

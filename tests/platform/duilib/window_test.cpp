@@ -267,6 +267,14 @@ TEST_F(WindowTest, ResponseToAMouseAtRestIsTheTooltipOrTheWholeCutText) {
   const POINT away = Centre(window.pm().FindControl(L"rest"));
   win32::display::InjectMouse(window.GetHWND(), away.x, away.y, win32::display::MouseAction::Move);
   EXPECT_TRUE(Pump([&] { return shownTip() == L"<none>"; }, 1000));
+  // A control that goes away below the resting pointer (as "maximise" does
+  // when clicked) shows no tooltip.
+  const POINT at = Centre(window.pm().FindControl(L"tipped"));
+  win32::display::InjectMouse(window.GetHWND(), at.x, at.y, win32::display::MouseAction::Move);
+  Pump([] { return false; }, 50);
+  window.pm().FindControl(L"tipped")->SetVisible(false);
+  Pump([] { return false; }, 800);
+  EXPECT_EQ(shownTip(), L"<none>");
 }
 
 }  // namespace

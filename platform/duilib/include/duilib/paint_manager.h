@@ -229,7 +229,7 @@ class CPaintManagerUI {
   RECT ClientRect() const;
   void DispatchNotify(TNotifyUI& msg);
   void HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
-  void ShowToolTipOf(CControlUI* pControl);
+  void ShowToolTipOf(CControlUI* pControl, POINT pt);
   void HideToolTip();
   void SendEvent(CControlUI* pControl, int type, POINT pt, WPARAM wParam, LPARAM lParam, TCHAR chKey = 0);
   WORD KeyState() const;
