@@ -269,11 +269,13 @@ TEST_F(WindowTest, ResponseToAMouseAtRestIsTheTooltipOrTheWholeCutText) {
   EXPECT_TRUE(Pump([&] { return shownTip() == L"<none>"; }, 1000));
   // A control that goes away below the resting pointer (as "maximise" does
   // when clicked) shows no tooltip.
+  // The pointer's arrival and rest are sent at once, so that no slowness
+  // lets the rest come before the control goes.
   const POINT at = Centre(window.pm().FindControl(L"tipped"));
-  win32::display::InjectMouse(window.GetHWND(), at.x, at.y, win32::display::MouseAction::Move);
-  Pump([] { return false; }, 50);
+  SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
   window.pm().FindControl(L"tipped")->SetVisible(false);
-  Pump([] { return false; }, 800);
+  SendMessageW(window.GetHWND(), WM_MOUSEHOVER, 0, MAKELPARAM(at.x, at.y));
+  Pump([] { return false; }, 100);
   EXPECT_EQ(shownTip(), L"<none>");
 }
 
