@@ -8,6 +8,7 @@
 
 #include "orvessa/CommonInfo.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "support/sim_module.h"
 #include "win32/device_table.h"
 #include "workbench_harness.h"
@@ -61,7 +62,7 @@ TEST(Workbench, ConnectsAtOnceShowsTheModuleAndClosesCleanly) {
     EXPECT_EQ(identity, (std::vector<std::string>{"AT+CGMI?", "AT+CGMM?", "AT+CGMR?", "ATI9", "AT+CGSN?", "AT+CFSN?",
                                                   "AT+GTDEVMODE?", "AT+GTPCIOTEN?", "AT+GTCFGELEMVER?",
                                                   "AT+GTCUSTDATAVER?"}));
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_main_window.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_main_window");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   wb.Then("a click on a menu option", [&] { return wb.Click(L"opt_ModuleInfo_Device"); });

@@ -8,6 +8,7 @@
 
 #include "app/MbnDeviceServiceClient.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST(WorkbenchMbim, ConnectsOverMbimFillsTheStripAndMovesToTheAtPort) {
     EXPECT_EQ(wb.Text(L"4_1_SN_RHED"), L"QV590A24A0012345");
     // Nothing went over the AT port.
     EXPECT_EQ(sim.Order("log at"), "ok");
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_mbim_window.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_mbim_window");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   wb.Then("the device mode over MBIM", [&] { return wb.Text(L"4_1_Device_Mode_RHED") == L"1"; }, 6s);

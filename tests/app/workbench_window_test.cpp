@@ -2,14 +2,17 @@
 // never show, take the focus or end the program; every way of closing runs
 // the close sequence; the maximise button fills the work area's rectangle; a
 // size change from outside lays the window out again; the two layouts and
-// the drawers have their sizes.
+// the drawers have their sizes, the main container fills the window in each
+// layout and maximised, and the window carries the main window's title.
 #include <signal.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "support/shot_path.h"
 #include "workbench_harness.h"
 
 namespace {
@@ -76,8 +79,8 @@ TEST(WorkbenchWindow, HostDialogButtonsAreNeverSeenFocusedOrPressed) {
   Workbench wb;
   RECT ok{}, cancel{};
   HWND okButton = nullptr, cancelButton = nullptr;
-  const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons.png";
-  const std::string bare = std::string(WORKBENCH_SHOT_DIR) + "/workbench_host_buttons_hidden.png";
+  const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_host_buttons");
+  const std::string bare = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "workbench_host_buttons_hidden");
 
   auto focusIsOnAButton = [&] {
     const HWND f = ::GetFocus();
@@ -254,19 +257,34 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
     DuiLib::CControlUI* main = wb.Find(L"0_1_Main_CO");
     return main ? SIZE{main->GetFixedWidth(), main->GetFixedHeight()} : SIZE{-1, -1};
   };
+  // The main container fills the window below the caption, in both layouts.
+  auto expectFilled = [&](const char* what) {
+    wb.pm().UpdateLayout();
+    const RECT rc = WindowRect(wb.dialog().m_hWnd);
+    const RECT main = wb.Find(L"0_1_Main_CO")->GetPos();
+    EXPECT_EQ(main.right, rc.right - rc.left) << what << ": " << Show(main);
+    EXPECT_EQ(main.bottom, rc.bottom - rc.top) << what << ": " << Show(main);
+  };
   auto expectLayout = [&](SIZE host, SIZE main) {
     EXPECT_EQ(Show(WindowRect(wb.dialog().m_hWnd)), Show(Centred(c.screen, host)));
     EXPECT_EQ(Show(WindowRect(wb.frame().GetHWND())), Show(Centred(c.screen, host)));
     EXPECT_EQ(mainSize().cx, main.cx);
     EXPECT_EQ(mainSize().cy, main.cy);
+    expectFilled("layout");
   };
   // The layout nudge that follows a click on "adj" changes the main
   // container's height between its two ticks: the layout is looked at once
   // both have passed.
+  // The nudge never gives the container a height of its own (a pixel high
+  // for a tick would show the window empty below the caption).
   struct NudgeWatch : DuiLib::INotifyUI {
     std::atomic<int> ticks{0};
+    DuiLib::CControlUI* main = nullptr;
+    int mostFixedHeight = 0;
     void Notify(DuiLib::TNotifyUI& msg) override {
-      if (msg.sType == DUI_MSGTYPE_TIMER && msg.wParam == CDuiFrameWnd::kLayoutNudgeTimer) ++ticks;
+      if (msg.sType != DUI_MSGTYPE_TIMER || msg.wParam != CDuiFrameWnd::kLayoutNudgeTimer) return;
+      ++ticks;
+      if (main) mostFixedHeight = std::max(mostFixedHeight, main->GetFixedHeight());
     }
   } nudges;
   int ticksAtClick = 0;
@@ -280,6 +298,7 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
            mainSize().cy == main.cy;
   };
   wb.Do("first sizing", [&] {
+    nudges.main = wb.Find(L"0_1_Main_CO");
     wb.pm().AddNotifier(&nudges);
     expectLayout(c.start, c.startMain);
     clickAdj();
@@ -293,6 +312,17 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
   wb.Do("back", [&] {
     expectLayout(c.start, c.startMain);
     wb.pm().RemoveNotifier(&nudges);
+    EXPECT_EQ(nudges.mostFixedHeight, 0);
+    EXPECT_TRUE(wb.Click(L"maxbtn"));
+  });
+  wb.Then("maximised", [&] { return !wb.Find(L"maxbtn")->IsVisible(); });
+  wb.Do("filled when maximised", [&] {
+    expectFilled("maximised");
+    // The desktop lists the window by the main window's title.
+    wchar_t title[128] = {};
+    ::GetWindowTextW(wb.dialog().m_hWnd, title, 128);
+    EXPECT_EQ(std::wstring(title), wb.Text(L"Instance_Name_LB"));
+    EXPECT_EQ(std::wstring(title).rfind(L"Orvessa-KT590-5G", 0), 0u);
     wb.Click(L"closebtn");
   });
   ExpectCloseSequence(wb);
@@ -302,8 +332,8 @@ TEST_P(WorkbenchLayout, StartsInItsLayoutAndAdjSwitchesToTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, WorkbenchLayout,
-    ::testing::Values(LayoutCase{"Wide", "1920x1080", {1920, 1080}, {0, 0}, {1300, 700}, {1918, 942}},
-                      LayoutCase{"Narrow", "1600x900", {1300, 700}, {1918, 942}, {1600, 900}, {0, 0}}),
+    ::testing::Values(LayoutCase{"Wide", "1920x1080", {1920, 1080}, {0, 0}, {1300, 700}, {0, 0}},
+                      LayoutCase{"Narrow", "1600x900", {1300, 700}, {0, 0}, {1600, 900}, {0, 0}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 struct DrawerCase {

@@ -11,6 +11,7 @@
 #include "controls/CCst_DrawerUI.h"
 #include "controls/QV_AT_Sender.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "support/sim_module.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(AtConsole, SendsTypedCommandsToTheRightPortAndShowsTheReplies) {
     EXPECT_EQ(Count(SimLog(sim, "gnss"), "AT+GTGPSPOWER?") + Count(SimLog(sim, "gnss"), "at+gtGpspower?"), 1);
     EXPECT_EQ(Count(SimLog(sim, "at"), "AT+GTGPSPOWER?") + Count(SimLog(sim, "at"), "at+gtGpspower?"), 0);
     EXPECT_EQ(console->History(), (std::vector<std::wstring>{L"at+gtGpspower?", L"at+cgmm?"}));
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/at_console_window.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "at_console_window");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   // A control that draws its own text in the kit window gets a typed letter

@@ -7,6 +7,7 @@
 
 #include "controls/ExtSarFirmware.h"
 #include "list_window.h"
+#include "support/shot_path.h"
 
 using namespace DuiLib;
 using list_test::ListWindowTest;
@@ -118,7 +119,8 @@ TEST_F(GalleryTest, EveryWidgetShowsItsContent) {
   auto* colloc = Find<QV_Collocation_List>(L"g_colloc");
   Press(colloc->GetItem(1)->GetCell(0));
   auto shot = Shoot("gallery_lists.png");
-  std::filesystem::copy_file(skin.path() / "gallery_lists.png", std::string(GALLERY_SHOT_DIR) + "/gallery_lists.png",
+  std::filesystem::copy_file(skin.path() / "gallery_lists.png",
+                             testing_support::ShotPath(GALLERY_SHOT_DIR, "gallery_lists"),
                              std::filesystem::copy_options::overwrite_existing);
   auto inside = [](CControlUI* c, int dx, int dy) {
     const RECT r = c->GetPos();

@@ -15,6 +15,7 @@
 #include "controls/CCst_ValueEdit_UI.h"
 #include "controls/QV_AT_Sender.h"
 #include "list_window.h"
+#include "support/shot_path.h"
 
 using namespace DuiLib;
 using list_test::ListWindowTest;
@@ -52,7 +53,7 @@ TEST_F(ControlsGallery, EveryControlIsPlacedAndDrawn) {
 
   auto shot = Shoot("gallery_controls.png");
   std::filesystem::copy_file(skin.path() / "gallery_controls.png",
-                             std::string(WORKBENCH_SHOT_DIR) + "/gallery_controls.png",
+                             testing_support::ShotPath(WORKBENCH_SHOT_DIR, "gallery_controls"),
                              std::filesystem::copy_options::overwrite_existing);
   auto at = [&](CControlUI* c, int dx, int dy) {
     const RECT r = c->GetPos();

@@ -9,6 +9,7 @@
 
 #include "app/workbench_harness.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "support/sim_module.h"
 
 namespace field_page_steps {
@@ -41,7 +42,7 @@ inline bool IsChecked(Workbench& wb, const wchar_t* name) {
 }
 
 inline void Shot(Workbench& wb, int pageId) {
-  const std::string path = std::string(WORKBENCH_SHOT_DIR) + "/field_page_" + std::to_string(pageId) + ".png";
+  const std::string path = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "field_page_" + std::to_string(pageId));
   EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, path)) << path;
 }
 

@@ -12,6 +12,7 @@
 #include "app/ProcessRunner.h"
 #include "module_info/moduleInfoRAT.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "support/sim_module.h"
 #include "win32/message_box.h"
 
@@ -154,7 +155,7 @@ TEST(NetworkPageWorkbench, EntryShowsTheModuleAndQueriesInOrder) {
                                          L"NR-RAN/LTE", L"NR-RAN/LTE/WCDMA"}));
     EXPECT_TRUE(Enabled(wb, L"1_2_Ping_button"));
     EXPECT_EQ(wb.Text(L"1_2_Refresh_Interval_ED"), L"10");
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/network_page.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "network_page");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
   wb.Then("the antenna batch went out", [&] {

@@ -2,8 +2,10 @@
 // the main window does at start: the kit reports no problem (unknown tag or
 // style, missing image), the named controls are found with their kinds, the
 // frame's bands are stacked without overlapping, no visible text is wider
-// than its control, and the painted window shows the dark palette. The
-// picture is kept as skin_main_window.png in the build folder.
+// than its control, the painted window shows the dark palette, and every page
+// fits the window at every size from the minimum up. The pictures are kept as
+// skin_main_window and skin_minimum_window (with the run's token) in the
+// build folder.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include "duilib/UIlib.h"
 #include "support/host_root.h"
+#include "support/shot_path.h"
 #include "win32/display.h"
 #include "win32/window.h"
 
@@ -290,7 +293,7 @@ TEST_F(SkinBuild, PaintsTheDarkPalette) {
   static_cast<COptionUI*>(Find(L"opt_ModuleInfo")->GetInterface(DUI_CTR_OPTION))->Selected(true, false);
   static_cast<COptionUI*>(Find(L"opt_ModuleInfo_OTA")->GetInterface(DUI_CTR_OPTION))->Selected(true, false);
   Drain();
-  const std::string png = std::string(SKIN_SHOT_DIR) + "/skin_main_window.png";
+  const std::string png = testing_support::ShotPath(SKIN_SHOT_DIR, "skin_main_window");
   ASSERT_TRUE(win32::display::WritePng(hwnd_, png));
 
   auto inside = [](const RECT& r, int dx, int dy) { return POINT{r.left + dx, r.top + dy}; };
@@ -312,26 +315,75 @@ TEST_F(SkinBuild, PaintsTheDarkPalette) {
     EXPECT_EQ(PixelAt(png, p.at.x, p.at.y), p.colour) << p.what << " at " << p.at.x << "," << p.at.y;
 }
 
-TEST_F(SkinBuild, CompactLayoutScrollsTheMainContainerUnderAFixedCaption) {
-  // The compact layout: a 1300 x 700 window with the main container fixed
-  // at 1918 x 942, larger than the window.
-  SetWindowPos(hwnd_, nullptr, 0, 0, 1300, 700, SWP_NOZORDER | SWP_NOMOVE);
-  CControlUI* main = Find(L"0_1_Main_CO");
-  ASSERT_NE(main, nullptr);
-  main->SetFixedWidth(1918);
-  main->SetFixedHeight(942);
-  Drain();
-  const std::string png = std::string(SKIN_SHOT_DIR) + "/skin_compact_window.png";
-  ASSERT_TRUE(win32::display::WritePng(hwnd_, png));
+std::string Show(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
 
-  RECT close = PosOf(L"closebtn");
-  EXPECT_LE(close.right, 1300);
-  EXPECT_GE(close.right, 1300 - 8);
-  auto* body = static_cast<CContainerUI*>(main->GetParent()->GetInterface(DUI_CTR_CONTAINER));
-  ASSERT_NE(body, nullptr);
-  SIZE range = body->GetScrollRange();
-  EXPECT_GT(range.cx, 0) << "the main container cannot be scrolled sideways";
-  EXPECT_GT(range.cy, 0) << "the main container cannot be scrolled down";
+// Whether a container scrolls its children vertically.
+bool ScrollsDown(CControlUI* c) {
+  auto* box = c ? static_cast<CContainerUI*>(c->GetInterface(DUI_CTR_CONTAINER)) : nullptr;
+  return box && box->GetVerticalScrollBar() && box->GetScrollRange().cy > 0;
+}
+
+// Every shown control lies inside its parent: sideways always (nothing
+// scrolls sideways), downwards unless the parent scrolls down. A control that
+// sticks out is cut off where its parent ends.
+void ExpectInsideParents(CControlUI* c, const std::string& where, int& checked) {
+  auto* box = static_cast<CContainerUI*>(c->GetInterface(DUI_CTR_CONTAINER));
+  if (!box) return;
+  const RECT outer = c->GetPos();
+  for (int i = 0; i < box->GetCount(); ++i) {
+    CControlUI* child = box->GetItemAt(i);
+    if (!child->IsVisible() || child->IsFloat()) continue;
+    const RECT r = child->GetPos();
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    ++checked;
+    const std::string name = Narrow(child->GetName()) + " <" + Narrow(child->GetClass()) + "> in " +
+                             Narrow(c->GetName()) + " " + Show(outer);
+    EXPECT_GE(r.left, outer.left) << where << ": " << name << " at " << Show(r);
+    EXPECT_LE(r.right, outer.right) << where << ": " << name << " at " << Show(r);
+    if (!ScrollsDown(c)) {
+      EXPECT_GE(r.top, outer.top) << where << ": " << name << " at " << Show(r);
+      EXPECT_LE(r.bottom, outer.bottom) << where << ": " << name << " at " << Show(r);
+    }
+    ExpectInsideParents(child, where, checked);
+  }
+}
+
+// Every page, at the minimum size, the window's own size, a common laptop
+// screen and a maximised window, fits the window: the main container fills
+// it below the caption (no band), and nothing is cut off at the right, at
+// the bottom of a group or beyond the window.
+TEST_F(SkinBuild, EveryPageFitsTheWindowAtEverySizeFromTheMinimumUp) {
+  const SIZE sizes[] = {{1300, 700}, {1366, 768}, {1620, 950}, {1920, 1080}};
+  const wchar_t* subTabs[] = {L"ModuleInfo_tool", L"GNSS_tool", L"FwSwitch_tool"};
+  auto* mainPage = static_cast<CTabLayoutUI*>(Find(L"main_page")->GetInterface(DUI_CTR_TABLAYOUT));
+  ASSERT_NE(mainPage, nullptr);
+  int checked = 0;
+  for (const SIZE& size : sizes) {
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOZORDER | SWP_NOMOVE);
+    for (int t = 0; t < 3; ++t) {
+      mainPage->SelectItem(t, false);
+      auto* sub = static_cast<CTabLayoutUI*>(Find(subTabs[t])->GetInterface(DUI_CTR_TABLAYOUT));
+      ASSERT_NE(sub, nullptr);
+      for (int i = 0; i < sub->GetCount(); ++i) {
+        sub->SelectItem(i, false);
+        Drain();
+        const std::string where = std::to_string(size.cx) + "x" + std::to_string(size.cy) + " " +
+                                  Narrow(sub->GetItemAt(i)->GetName());
+        const RECT main = PosOf(L"0_1_Main_CO");
+        EXPECT_EQ(main.right, size.cx) << where << ": main container " << Show(main);
+        EXPECT_EQ(main.bottom, size.cy) << where << ": main container " << Show(main);
+        ExpectInsideParents(root_, where, checked);
+        // The network page, the fullest one, is kept at the smallest size.
+        if (size.cx == 1300 && sub->GetItemAt(i)->GetName() == L"ModuleInfo_RAT") {
+          EXPECT_TRUE(win32::display::WritePng(hwnd_, testing_support::ShotPath(SKIN_SHOT_DIR, "skin_minimum_window")));
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace

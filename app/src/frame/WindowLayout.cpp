@@ -15,8 +15,6 @@ namespace {
 constexpr int kConnectPanelHeight = 80;
 constexpr int kCommonInfoHeight = 130;
 constexpr int kDrawerStepPixels = 5;
-constexpr int kCompactMainHeight = 942;
-constexpr int kCompactMainWidth = 1918;
 constexpr int kCloseStepRunning = 10;
 constexpr int kCloseStepStopped = 60;
 constexpr int kBlinkClearings = 3;
@@ -111,23 +109,22 @@ void CDuiFrameWnd::FirstSizing() {
 }
 
 void CDuiFrameWnd::ToggleCompactLayout(int& compact) {
-  CControlUI* main = m_pm.FindControl(L"0_1_Main_CO");
+  // Both layouts lay the main container out in the window, whatever its
+  // size (the window's own, compact, maximised or a size the user gave):
+  // a container fixed larger than the window would cut its right-hand
+  // column and leave a band below it once the window grows.
+  if (CControlUI* main = m_pm.FindControl(L"0_1_Main_CO")) {
+    main->SetFixedHeight(0);
+    main->SetFixedWidth(0);
+  }
   if (compact == 1) {
     ResizeWindowAndHost(m_nWorkAreaWidth, m_nWorkAreaHeight);
     CenterHost();
-    if (main) {
-      main->SetFixedHeight(0);
-      main->SetFixedWidth(0);
-    }
     ApplyWideRatLayout(1);
     compact = 0;
   } else {
     ResizeWindowAndHost(m_nCompactWidth, m_nCompactHeight);
     CenterHost();
-    if (main) {
-      main->SetFixedHeight(kCompactMainHeight);
-      main->SetFixedWidth(kCompactMainWidth);
-    }
     ApplyWideRatLayout(0);
     compact = 1;
   }
@@ -145,14 +142,16 @@ void CDuiFrameWnd::ApplyWideRatLayout(int flag) {
 }
 
 void CDuiFrameWnd::LayoutNudge() {
-  CControlUI* main = m_pm.FindControl(L"0_1_Main_CO");
+  // The main container follows the window in both layouts, so each tick
+  // lays it out again as it is: growing its height by a pixel, as a fixed
+  // size would be nudged, would make it one pixel high for a tick and show
+  // the window empty below the caption.
+  if (CControlUI* main = m_pm.FindControl(L"0_1_Main_CO")) main->NeedUpdate();
   if (!m_bNudged) {
-    if (main) main->SetFixedHeight(main->GetFixedHeight() + 1);
     m_bNudged = true;
     return;
   }
   KillRootTimer(kLayoutNudgeTimer);
-  if (main) main->SetFixedHeight(main->GetFixedHeight() - 1);
   m_bNudged = false;
   SetRootTimer(kDrawerBlinkTimer, 200);
 }

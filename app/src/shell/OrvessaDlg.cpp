@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "duilib/UIlib.h"
+#include "orvessa/ProductVersion.h"
 #include "win32/input.h"
 #include "win32/system_metrics.h"
 
@@ -33,6 +34,9 @@ BOOL COrvessaDlg::OnInitDialog() {
   // The main window lies above the template's buttons, so clicks reach it.
   if (m_duiFrame.GetHWND()) ::SetWindowPos(m_duiFrame.GetHWND(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   m_duiFrame.SetHostDialog(m_hWnd);
+  // The dialog is the window that the desktop lists: it carries the main
+  // window's title, which the window manager shows as the window's name.
+  ::SetWindowTextW(m_hWnd, MainWindowTitle().GetString());
   m_closeSignals = std::make_unique<CCloseSignals>(m_hWnd);
   return TRUE;
 }

@@ -15,6 +15,7 @@
 #include "duilib/UIlib.h"
 #include "gnss/GnssRequests.h"
 #include "gnss/SatelliteSystemName.h"
+#include "win32/host.h"
 #include "win32/message_box.h"
 #include "win32/shell_execute.h"
 #include "win32/window.h"
@@ -202,7 +203,11 @@ void GNSSInfor::ToggleRecording() {
     if (DuiLib::CControlUI* c = FindControl(kRecordingLabel)) c->SetText(L"Recording...");
     if (DuiLib::CControlUI* c = FindControl(kRecordPath)) {
       c->SetUserData(tools->AnsiToWide(CStringA(NmeaRecorder::RecordFolder(m_programFolder))).GetString());
-      c->SetText(tools->AnsiToWide(CStringA(path)).GetString());
+      // One line in one separator form; where it does not fit, the middle of
+      // the path gives way and the tooltip holds the whole of it.
+      const std::wstring shown = win32::host::ShownPath(tools->AnsiToWide(CStringA(path)).GetString());
+      c->SetText(shown.c_str());
+      c->SetToolTip(shown.c_str());
     }
     button->SetText(L"Stop");
   } else {

@@ -86,6 +86,12 @@ int CLabelUI::MeasureTextWidth(SIZE szAvailable) {
   return rc.right - rc.left + pad.left + pad.right;
 }
 
+bool CLabelUI::IsTextCut() {
+  if (!(m_uTextStyle & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS)) || !(m_uTextStyle & DT_SINGLELINE)) return false;
+  if (m_sText.IsEmpty() || !m_pManager) return false;
+  return MeasureTextWidth(SIZE{0, 0}) > m_rcItem.right - m_rcItem.left;
+}
+
 SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   if (m_bAutoCalcWidth && m_pManager)
     m_cxyFixed.cx = m_pManager->GetDPIObj()->ScaleBack(MeasureTextWidth(szAvailable));
@@ -157,6 +163,14 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
       m_uTextStyle |= DT_END_ELLIPSIS;
     else
       m_uTextStyle &= ~DT_END_ELLIPSIS;
+    Invalidate();
+  } else if (is(L"pathellipsis")) {
+    // A path that does not fit keeps its start and its file name: the
+    // middle gives way to an ellipsis.
+    if (ParseBool(pstrValue))
+      m_uTextStyle |= DT_PATH_ELLIPSIS;
+    else
+      m_uTextStyle &= ~DT_PATH_ELLIPSIS;
     Invalidate();
   } else if (is(L"wordbreak")) {
     if (ParseBool(pstrValue)) {

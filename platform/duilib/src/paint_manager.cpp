@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "combo_drop.h"
+#include "duilib/label.h"
 #include "duilib/render_engine.h"
 #include "duilib/rich_edit.h"
 #include "win32/host.h"
@@ -221,6 +222,9 @@ CPaintManagerUI::~CPaintManagerUI() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
   }
   RemoveAllTimers();
+  bridge::DestroyTip(m_hwndTooltip);
+  m_hwndTooltip = nullptr;
+  m_pTipFor = nullptr;
   CControlUI* root = m_pRoot;
   m_pRoot = nullptr;
   delete root;
@@ -520,6 +524,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (m_pEventKey == pControl) m_pEventKey = nullptr;
   if (m_pEventHover == pControl) m_pEventHover = nullptr;
   if (m_pEventClick == pControl) m_pEventClick = nullptr;
+  if (m_pTipFor == pControl) HideToolTip();
   if (m_pFocus == pControl) m_pFocus = nullptr;
   if (m_pRoot == pControl) m_pRoot = nullptr;
   KillTimer(pControl);
@@ -904,6 +909,30 @@ WORD CPaintManagerUI::KeyState() const {
   return state;
 }
 
+HWND CPaintManagerUI::GetTooltipWindow() const { return m_hwndTooltip; }
+
+void CPaintManagerUI::ShowToolTipOf(CControlUI* pControl, POINT pt) {
+  CDuiString text = pControl ? pControl->GetToolTip() : CDuiString();
+  // A label without a tooltip of its own whose text is cut short shows the
+  // whole text.
+  if (text.IsEmpty() && pControl)
+    if (auto* label = static_cast<CLabelUI*>(pControl->GetInterface(DUI_CTR_LABEL)); label && label->IsTextCut())
+      text = label->GetText();
+  if (text.IsEmpty()) {
+    HideToolTip();
+    return;
+  }
+  // Below the pointer, clear of the cursor's shape.
+  const POINT at = bridge::ClientToScreenPoint(m_hWndPaint, POINT{pt.x, pt.y + 20});
+  m_hwndTooltip = bridge::ShowTip(m_hWndPaint, m_hwndTooltip, text.GetData(), at);
+  m_pTipFor = m_hwndTooltip ? pControl : nullptr;
+}
+
+void CPaintManagerUI::HideToolTip() {
+  bridge::HideTip(m_hwndTooltip);
+  m_pTipFor = nullptr;
+}
+
 void CPaintManagerUI::SendEvent(CControlUI* pControl, int type, POINT pt, WPARAM wParam, LPARAM lParam, TCHAR chKey) {
   if (!pControl) return;
   TEventUI event{};
@@ -930,6 +959,9 @@ void CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       CControlUI* hover = FindControl(pt);
       if (hover && hover->GetManager() != this) hover = nullptr;
       if (hover != m_pEventHover) {
+        // Another control: its own tooltip, if any, after the mouse rests again.
+        if (m_pTipFor) HideToolTip();
+        bridge::TrackLeave(m_hWndPaint);
         if (m_pEventHover) {
           CControlUI* old = m_pEventHover;
           m_pEventHover = nullptr;
@@ -947,6 +979,7 @@ void CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetMousePos(pt);
+      HideToolTip();
       CloseComboDropsOf(this);
       CControlUI* c = FindControl(pt);
       if (!c || c->GetManager() != this) return;
@@ -958,6 +991,7 @@ void CPaintManagerUI::HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_RBUTTONDOWN: {
       SetMousePos(pt);
+      HideToolTip();
       CloseComboDropsOf(this);
       CControlUI* c = FindControl(pt);
       if (!c || c->GetManager() != this) return;
@@ -1020,6 +1054,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       bridge::PaintWindow(m_hWndPaint, [this](HDC dc, const RECT& rcPaint) { PaintToDC(dc, rcPaint); });
       return true;
     case WM_SIZE:
+      HideToolTip();  // the layout changes under it
       if (m_pFocus) SendEvent(m_pFocus, UIEVENT_WINDOWSIZE, GetMousePos(), wParam, lParam);
       if (m_pRoot) m_pRoot->NeedUpdate();
       return false;
@@ -1044,6 +1079,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     case WM_MOUSELEAVE:
       m_bMouseTracking = false;
+      HideToolTip();
       if (m_pEventHover && !m_pEventClick) {
         CControlUI* old = m_pEventHover;
         m_pEventHover = nullptr;
@@ -1051,7 +1087,15 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       }
       return false;
     case WM_MOUSEHOVER:
-      if (m_pEventHover) SendEvent(m_pEventHover, UIEVENT_MOUSEHOVER, GetMousePos(), wParam, lParam);
+      if (m_pEventHover) {
+        CControlUI* hover = m_pEventHover;
+        SendEvent(hover, UIEVENT_MOUSEHOVER, GetMousePos(), wParam, lParam);
+        // The tooltip is for the control under the pointer now: the window
+        // may have moved or changed below a resting pointer (a click on
+        // "maximise" hides that very button).
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (m_pEventHover == hover && hover->IsVisible() && FindControl(at) == hover) ShowToolTipOf(hover, at);
+      }
       return false;
     case WM_MOUSEWHEEL: {
       POINT pt = bridge::ScreenToClientPoint(m_hWndPaint, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});

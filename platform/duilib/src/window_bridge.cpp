@@ -1,6 +1,7 @@
 #include "window_bridge.h"
 
 #if __has_include("win32/window.h")
+#include "win32/common_controls.h"
 #include "win32/window.h"
 #define DUILIB_HAS_WINDOWS 1
 #else
@@ -52,6 +53,39 @@ void TrackLeave(HWND hwnd) {
   TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_HOVER, hwnd, HOVER_DEFAULT};
   ::TrackMouseEvent(&tme);
 }
+namespace {
+// The one tool of a kit tooltip, placed by the kit (tracking mode).
+TOOLINFOW TipTool(HWND owner, const wchar_t* text) {
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof(ti);
+  ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+  ti.hwnd = owner;
+  ti.uId = 1;
+  ti.lpszText = const_cast<LPWSTR>(text);
+  return ti;
+}
+}  // namespace
+HWND ShowTip(HWND owner, HWND tip, const wchar_t* text, POINT screenAt) {
+  if (!owner) return tip;
+  TOOLINFOW ti = TipTool(owner, text);
+  if (!tip) {
+    tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0,
+                            0, owner, nullptr, nullptr, nullptr);
+    if (!tip) return nullptr;
+    ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  } else {
+    ::SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  ::SendMessageW(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(screenAt.x, screenAt.y));
+  ::SendMessageW(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+  return tip;
+}
+void HideTip(HWND tip) {
+  if (tip && ::IsWindow(tip)) ::SendMessageW(tip, TTM_TRACKACTIVATE, FALSE, 0);
+}
+void DestroyTip(HWND tip) {
+  if (tip && ::IsWindow(tip)) ::DestroyWindow(tip);
+}
 bool PaintWindow(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint) {
   PAINTSTRUCT ps{};
   HDC dc = ::BeginPaint(hwnd, &ps);
@@ -89,6 +123,9 @@ POINT ScreenToClientPoint(HWND, POINT pt) { return pt; }
 POINT ClientToScreenPoint(HWND, POINT pt) { return pt; }
 void ShowCursor(LPCWSTR) {}
 void TrackLeave(HWND) {}
+HWND ShowTip(HWND, HWND tip, const wchar_t*, POINT) { return tip; }
+void HideTip(HWND) {}
+void DestroyTip(HWND) {}
 bool PaintWindow(HWND, const std::function<void(HDC, const RECT&)>&) { return false; }
 bool PumpOne(const std::function<bool(MSG&)>&) { return false; }
 

@@ -31,6 +31,12 @@ POINT ScreenToClientPoint(HWND hwnd, POINT pt);
 POINT ClientToScreenPoint(HWND hwnd, POINT pt);
 void ShowCursor(LPCWSTR idc);
 void TrackLeave(HWND hwnd);
+// The kit's tooltip for the paint window `owner`: shows `text` at a screen
+// point, in the tooltip window `tip` or, when it is null, in a new one; returns
+// the tooltip window (null without a window layer).
+HWND ShowTip(HWND owner, HWND tip, const wchar_t* text, POINT screenAt);
+void HideTip(HWND tip);
+void DestroyTip(HWND tip);
 // Runs paint(dc, rcPaint) between BeginPaint and EndPaint; false without a
 // window layer.
 bool PaintWindow(HWND hwnd, const std::function<void(HDC, const RECT&)>& paint);

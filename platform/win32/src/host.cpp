@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
@@ -111,6 +112,15 @@ std::wstring ToWindows(const fs::path& native) {
     s = native.string();
   }
   return Utf8ToWide(s);
+}
+
+std::wstring ShownPath(std::wstring_view path) {
+  // Only a native path starts with a slash; the system's own paths start
+  // with a drive, a backslash or a name.
+  const bool native = !path.empty() && path[0] == L'/';
+  std::wstring shown(path);
+  std::replace(shown.begin(), shown.end(), native ? L'\\' : L'/', native ? L'/' : L'\\');
+  return shown;
 }
 
 }  // namespace win32::host

@@ -10,6 +10,7 @@
 
 #include "../../app/workbench_harness.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "win32/message_box.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
   }, 10s);
   wb.Do("the server as the module quotes it", [&] {
     EXPECT_EQ(wb.Text(L"2_1_SUPL_server_edit"), L"\"supl.kt590.test\"");
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/gnss_config_page.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "gnss_config_page");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
     Select(wb, L"2_1_GNSS_Mode_CB", L"MSA");
     Select(wb, L"2_1_SUPL_security_cmbo", L"Enable");

@@ -12,6 +12,7 @@
 #include "../../app/workbench_harness.h"
 #include "controls/QV_List.h"
 #include "sim/sim_process.h"
+#include "support/shot_path.h"
 #include "support/sim_module.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(GnssInfoPageWorkbench, PowerFixSatellitesRecordingAndTtff) {
     EXPECT_EQ(Cell(wb, L"2_2_Satellite_View_LS", 10, 0), L"65");
     EXPECT_EQ(Cell(wb, L"2_2_Satellite_View_LS", 16, 0), L"6");
     EXPECT_NE(wb.Text(L"2_2_NMEA_Data_RED").find(L"+ELCS: $GPGGA,"), std::wstring::npos);
-    const std::string shot = std::string(WORKBENCH_SHOT_DIR) + "/gnss_info_page.png";
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "gnss_info_page");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
   });
 

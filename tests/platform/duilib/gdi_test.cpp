@@ -1,6 +1,7 @@
 // Device contexts over cairo: objects selected and deleted (a selected
 // object outlives its deletion until it is deselected), saved states and
-// clipping, DrawText measuring and alignment, and the GDI+ subset's pies.
+// clipping, DrawText measuring, alignment and ellipses, and the GDI+
+// subset's pies.
 #include <gtest/gtest.h>
 
 #include "gdiplus/gdiplus.h"
@@ -145,6 +146,28 @@ TEST(Gdi, DrawTextMeasuresAlignsAndEllipsises) {
   DrawTextW(dc, L"a rather long text", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
   for (int x = 31; x < 200; ++x)
     for (int y = 30; y < 50; ++y) ASSERT_EQ(GetPixel(dc, x, y), 0u) << x << "," << y;
+}
+
+// A path too wide for its line keeps its file name whole and as much of its
+// start as fits: it is drawn exactly as the shortened text would be.
+TEST(Gdi, PathEllipsisKeepsTheFileNameWhole) {
+  duilib_test::Canvas canvas(400, 40);
+  HDC dc = canvas.dc();
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(255, 255, 255));
+  const wchar_t* shortened = L"/ab\u2026/long_file_name.txt";
+  RECT fit{0, 0, 0, 0};
+  DrawTextW(dc, shortened, -1, &fit, DT_CALCRECT | DT_SINGLELINE);
+  RECT line{0, 0, fit.right, 20}, plain{0, 20, 400, 40};
+  DrawTextW(dc, L"/abWWWWWWWWWW/long_file_name.txt", -1, &line, DT_SINGLELINE | DT_PATH_ELLIPSIS);
+  DrawTextW(dc, shortened, -1, &plain, DT_SINGLELINE);
+  int lit = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 400; ++x) {
+      ASSERT_EQ(canvas.Pixel(x, y), canvas.Pixel(x, y + 20)) << x << "," << y;
+      lit += canvas.Pixel(x, y) != 0;
+    }
+  EXPECT_GT(lit, 50);
 }
 
 TEST(GdiPlus, PieSlicesFollowTheAnglesClockwiseFromTheXAxis) {

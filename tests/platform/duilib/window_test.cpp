@@ -14,6 +14,8 @@
 
 #include "backend_skin.h"
 #include "skin_dir.h"
+#include "support/shot_path.h"
+#include "win32/common_controls.h"
 #include "win32/display.h"
 #include "win32/messages.h"
 #include "win32/window.h"
@@ -32,6 +34,11 @@ const char* kSkin =
     "      <ListLabelElement text=\"first\" height=\"24\"/>\n"
     "      <ListLabelElement text=\"second\" height=\"24\"/>\n"
     "    </Combo>\n"
+    "    <HorizontalLayout height=\"20\">\n"
+    "      <Label name=\"cut\" width=\"60\" endellipsis=\"true\" text=\"a text far too long\"/>\n"
+    "      <Label name=\"whole\" width=\"60\" endellipsis=\"true\" text=\"short\"/>\n"
+    "      <Label name=\"tipped\" width=\"60\" text=\"x\" tooltip=\"its own tip\"/>\n"
+    "    </HorizontalLayout>\n"
     "    <Control name=\"rest\" bkcolor=\"#FF339900\"/>\n"
     "  </VerticalLayout>\n"
     "</Window>\n";
@@ -103,7 +110,7 @@ TEST_F(WindowTest, SkinIsBuiltBeforeInitWindowAndPaintsToPng) {
   std::string png = (skin.path() / "shot.png").string();
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
-    std::filesystem::copy_file(png, std::string(keep) + "/headless_window.png",
+    std::filesystem::copy_file(png, testing_support::ShotPath(keep, "headless_window"),
                                std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
@@ -135,7 +142,7 @@ TEST(HeadlessBackend, DrawsTheSkinTheX11TestDraws) {
   std::string png = (skin.path() / "backend.png").string();
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), png));
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR"))
-    std::filesystem::copy_file(png, std::string(keep) + "/headless_backend_skin.png",
+    std::filesystem::copy_file(png, testing_support::ShotPath(keep, "headless_backend_skin"),
                                std::filesystem::copy_options::overwrite_existing);
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
@@ -220,6 +227,56 @@ TEST_F(WindowTest, ComboListOpensAfterPreDropDownAndSelectsOnlyOnChange) {
   ASSERT_TRUE(Pump([&] { return !combo->IsDropped(); }));
   EXPECT_EQ(window.Count(L"itemselect:combo"), 1);
   EXPECT_EQ(combo->GetItemAt(0)->GetManager(), &window.pm());
+}
+
+// The mouse at rest on a control shows its tooltip; a label without one
+// whose text is cut short shows its whole text; a label whose text fits
+// shows none. Moving on to another control puts the tooltip away.
+TEST_F(WindowTest, ResponseToAMouseAtRestIsTheTooltipOrTheWholeCutText) {
+  struct Case {
+    const wchar_t* control;
+    const wchar_t* tip;  // null: none
+  };
+  const Case cases[] = {{L"cut", L"a text far too long"}, {L"whole", nullptr}, {L"tipped", L"its own tip"}};
+  auto shownTip = [&]() -> std::wstring {
+    const HWND tip = window.pm().GetTooltipWindow();
+    if (!tip || !IsWindowVisible(tip)) return L"<none>";
+    wchar_t text[80] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof(ti);
+    ti.hwnd = window.GetHWND();
+    ti.uId = 1;
+    ti.lpszText = text;
+    SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti));
+    return text;
+  };
+  for (const Case& c : cases) {
+    // Elsewhere first, so that the control is entered anew.
+    const POINT away = Centre(window.pm().FindControl(L"ok"));
+    win32::display::InjectMouse(window.GetHWND(), away.x, away.y, win32::display::MouseAction::Move);
+    Pump([&] { return shownTip() == L"<none>"; }, 1000);
+    const POINT at = Centre(window.pm().FindControl(c.control));
+    win32::display::InjectMouse(window.GetHWND(), at.x, at.y, win32::display::MouseAction::Move);
+    if (c.tip) {
+      EXPECT_TRUE(Pump([&] { return shownTip() == c.tip; }, 2000)) << "shown: " << win32::WideToUtf8(shownTip());
+    } else {
+      Pump([] { return false; }, 800);  // past the hover time
+      EXPECT_EQ(shownTip(), L"<none>");
+    }
+  }
+  const POINT away = Centre(window.pm().FindControl(L"rest"));
+  win32::display::InjectMouse(window.GetHWND(), away.x, away.y, win32::display::MouseAction::Move);
+  EXPECT_TRUE(Pump([&] { return shownTip() == L"<none>"; }, 1000));
+  // A control that goes away below the resting pointer (as "maximise" does
+  // when clicked) shows no tooltip.
+  // The pointer's arrival and rest are sent at once, so that no slowness
+  // lets the rest come before the control goes.
+  const POINT at = Centre(window.pm().FindControl(L"tipped"));
+  SendMessageW(window.GetHWND(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+  window.pm().FindControl(L"tipped")->SetVisible(false);
+  SendMessageW(window.GetHWND(), WM_MOUSEHOVER, 0, MAKELPARAM(at.x, at.y));
+  Pump([] { return false; }, 100);
+  EXPECT_EQ(shownTip(), L"<none>");
 }
 
 }  // namespace

@@ -13,15 +13,20 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "backend_skin.h"
+#include "duilib/combo.h"
 #include "skin_dir.h"
+#include "support/shot_path.h"
 #include "win32/display.h"
+#include "win32/message_box.h"
 #include "win32/messages.h"
 #include "win32/window.h"
 
 // Xlib last: its macros must not meet the kit's headers.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 using namespace DuiLib;
 
@@ -40,6 +45,28 @@ class ClickWindow : public WindowImplBase {
   }
   CPaintManagerUI& pm() { return m_pm; }
 };
+
+// A window with a combo box, for what follows a message box.
+class ComboWindow : public WindowImplBase {
+ public:
+  LPCTSTR GetWindowClassName() const override { return L"KitX11ComboWindow"; }
+  CDuiString GetSkinFolder() override { return L""; }
+  CDuiString GetSkinFile() override { return L"combo.xml"; }
+  CPaintManagerUI& pm() { return m_pm; }
+  CComboUI* combo() { return static_cast<CComboUI*>(m_pm.FindControl(L"combo")->GetInterface(DUI_CTR_COMBO)); }
+};
+
+const char* const kComboSkin =
+    "<Window size=\"300,200\">\n"
+    "  <VerticalLayout bkcolor=\"#FF202020\" inset=\"10,10,10,10\">\n"
+    "    <Combo name=\"combo\" height=\"28\" bkcolor=\"#FF333333\" textcolor=\"#FFFFFFFF\" "
+    "itemtextcolor=\"#FFFFFFFF\" itembkcolor=\"#FF333333\">\n"
+    "      <ListLabelElement text=\"first\" selected=\"true\"/>\n"
+    "      <ListLabelElement text=\"second\"/>\n"
+    "    </Combo>\n"
+    "    <Control/>\n"
+    "  </VerticalLayout>\n"
+    "</Window>\n";
 
 bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -147,17 +174,27 @@ uint32_t PngPixel(const std::string& file, int x, int y) {
   return v;
 }
 
-TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
-  // The backend keeps its display connection to the end of the process, so
-  // the server must outlive this test: it is left to end with its clients.
+// The server of this test program, started at the first call. The backend
+// keeps its display connection to the end of the process, so the server must
+// outlive the tests: it is left to end with its clients. Null when there is
+// no server or the backend did not take it.
+const Xvfb* Server() {
   static Xvfb server;
-  if (!server.Start()) GTEST_SKIP() << "no Xvfb to run against";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  unsetenv(win32::display::kDisplayVariable);
-  if (win32::display::Current() != win32::display::Kind::X11) {
+  static const bool up = [] {
+    if (!server.Start()) return false;
+    setenv("DISPLAY", server.display().c_str(), 1);
+    unsetenv(win32::display::kDisplayVariable);
+    if (win32::display::Current() == win32::display::Kind::X11) return true;
     server.Stop();
-    GTEST_SKIP() << "the X11 backend did not start";
-  }
+    return false;
+  }();
+  return up ? &server : nullptr;
+}
+
+TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
+  const Xvfb* found = Server();
+  if (!found) GTEST_SKIP() << "no Xvfb to run against, or the X11 backend did not start";
+  const Xvfb& server = *found;
 
   duilib_test::SkinDir skin;
   skin.Write("x11.xml", kSkin);
@@ -178,7 +215,8 @@ TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
 
   std::string dir = skin.path().string();
   if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR")) dir = keep;
-  std::string surface = dir + "/x11_surface.png", screen = dir + "/x11_screen.png";
+  const std::string surface = testing_support::ShotPath(dir, "x11_surface"),
+                    screen = testing_support::ShotPath(dir, "x11_screen");
   ASSERT_TRUE(win32::display::WritePng(window.GetHWND(), surface));
   bool captured = false;
   Pump([&] { return captured = win32::display::CaptureScreenPng(window.GetHWND(), screen); }, 3000);
@@ -188,6 +226,65 @@ TEST(X11Backend, RealButtonEventClicksAndTheScreenMatchesTheSurface) {
   for (const POINT& p : samples) EXPECT_EQ(PngPixel(screen, p.x, p.y), PngPixel(surface, p.x, p.y));
   EXPECT_EQ(PngPixel(screen, samples[1].x, samples[1].y), 0x00A2E8u);
   EXPECT_EQ(PngPixel(screen, samples[2].x, samples[2].y), 0x339900u);
+  XCloseDisplay(dpy);
+  DestroyWindow(window.GetHWND());
+  Pump([] { return false; }, 20);
+}
+
+// A message box that a person answers (here Enter, sent to the box by
+// another client) leaves no window active; the first click on a combo box
+// then opens its list, and the list stays open.
+TEST(X11Backend, AfterAMessageBoxOneClickOpensACombo) {
+  const Xvfb* server = Server();
+  if (!server) GTEST_SKIP() << "no Xvfb to run against, or the X11 backend did not start";
+  duilib_test::SkinDir skin;
+  skin.Write("combo.xml", kComboSkin);
+  ComboWindow window;
+  ASSERT_NE(window.Create(nullptr, L"kit combo test", WS_POPUP | WS_VISIBLE, 0, 40, 40, 300, 200), nullptr);
+  ASSERT_TRUE(Pump([&] { return window.pm().GetRoot() && window.pm().GetRoot()->GetWidth() == 300; }));
+  Display* dpy = XOpenDisplay(server->display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  Window xw = 0;
+  Pump([&] { return (xw = FindByName(dpy, DefaultRootWindow(dpy), "kit combo test")) != 0; });
+  ASSERT_NE(xw, 0u);
+
+  std::thread person([&] {
+    Display* d = XOpenDisplay(server->display().c_str());
+    if (!d) return;
+    Window box = 0;
+    for (int i = 0; i < 200 && !box; ++i) {
+      box = FindByName(d, DefaultRootWindow(d), "Notice");
+      if (!box) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // mapped and focused
+    for (int type : {KeyPress, KeyRelease}) {
+      XEvent ev{};
+      ev.xkey.type = type;
+      ev.xkey.display = d;
+      ev.xkey.window = box;
+      ev.xkey.root = DefaultRootWindow(d);
+      ev.xkey.keycode = XKeysymToKeycode(d, XK_Return);
+      ev.xkey.same_screen = True;
+      XSendEvent(d, box, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+    }
+    XFlush(d);
+    XCloseDisplay(d);
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Saved.", L"Notice", MB_OK), IDOK);
+  person.join();
+  Pump([] { return false; }, 300);  // the server's focus changes arrive
+
+  const RECT r = window.combo()->GetPos();
+  SendButton(dpy, xw, (r.left + r.right) / 2, (r.top + r.bottom) / 2, true);
+  SendButton(dpy, xw, (r.left + r.right) / 2, (r.top + r.bottom) / 2, false);
+  EXPECT_TRUE(Pump([&] { return window.combo()->IsDropped(); }, 2000)) << "the click did not open the list";
+  Pump([] { return false; }, 500);
+  EXPECT_TRUE(window.combo()->IsDropped()) << "the list closed again by itself";
+
+  std::string dir = skin.path().string();
+  if (const char* keep = std::getenv("DUILIB_SCREENSHOT_DIR")) dir = keep;
+  const std::string shot = testing_support::ShotPath(dir, "x11_combo_after_box");
+  Pump([&] { return win32::display::CaptureScreenPng(window.GetHWND(), shot); }, 3000);
   XCloseDisplay(dpy);
   DestroyWindow(window.GetHWND());
   Pump([] { return false; }, 20);

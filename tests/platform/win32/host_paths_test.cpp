@@ -45,6 +45,21 @@ TEST(HostPaths, ReverseMappingGivesDriveForms) {
   EXPECT_EQ(ToWindows("/dev/pts/4"), L"/dev/pts/4");
 }
 
+TEST(HostPaths, ShownPathsHaveOneSeparatorForm) {
+  struct Case {
+    const wchar_t* path;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {L"/work/main\\build\\app\\NMEA_Data_Record\\a.txt", L"/work/main/build/app/NMEA_Data_Record/a.txt"},
+      {L"C:\\Orvessa/NMEA_Data_Record\\", L"C:\\Orvessa\\NMEA_Data_Record\\"},
+      {L"\\\\server/share\\a", L"\\\\server\\share\\a"},
+      {L"logs/a\\b", L"logs\\a\\b"},
+      {L"", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(win32::host::ShownPath(c.path), c.shown);
+}
+
 TEST(Text, Utf8RoundTripAndInvalidBytes) {
   const std::wstring w = L"Grüße \u4e2d\u6587 \U0001F600";
   EXPECT_EQ(win32::Utf8ToWide(win32::WideToUtf8(w)), w);

@@ -89,10 +89,16 @@ TEST_F(ShellDialogs, ShellExecuteRefusesMissingTargetsAndOtherVerbs) {
   EXPECT_EQ(code(ShellExecuteW(nullptr, L"open", L"C:\\no\\such\\folder", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_FNF);
   std::filesystem::create_directories(root_.path() / "C" / "export");
   EXPECT_EQ(code(ShellExecuteW(nullptr, L"print", L"C:\\export", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_NOASSOC);
-  // No opener on the PATH: an error, not a success, and no shell is asked.
+  // No opener on the PATH: an error, not a success, and no shell is asked;
+  // a box tells the user and shows the folder, in one separator form.
   const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   setenv("PATH", root_.path().c_str(), 1);
-  EXPECT_EQ(code(ShellExecuteW(nullptr, L"open", L"C:\\export", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_NOASSOC);
+  EXPECT_TRUE(JournalLines().empty());
+  EXPECT_EQ(code(ShellExecuteW(nullptr, L"open", L"C:/export", nullptr, nullptr, SW_SHOWNORMAL)), SE_ERR_NOASSOC);
+  const auto boxes = JournalLines();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Open\tNo program is installed to open folders", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("cannot be shown:\\n\\nC:\\\\export\tOK\tIDOK"), std::string::npos) << boxes[0];
   // A fake opener proves the path is handed over as one argument.
   const auto opener = root_.path() / "xdg-open";
   const auto seen = root_.path() / "seen.txt";

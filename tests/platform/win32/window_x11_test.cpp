@@ -186,6 +186,21 @@ Window FindXWindow(Display* dpy, const char* name) {
   return found;
 }
 
+// A window's _NET_WM_NAME (UTF-8), "" when it has none.
+std::string NetWmName(Display* dpy, Window w) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string name;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 1024, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+      data && format == 8)
+    name.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return name;
+}
+
 // The window manager's size hints of a window: min and max sizes.
 XSizeHints NormalHints(Display* dpy, Window w) {
   XSizeHints hints{};
@@ -290,6 +305,14 @@ TEST(WindowX11, RealWindowTakesARealClickAndShowsWhatWasPainted) {
   // gives below it widens the hint, so that no window manager fights it.
   const Window xTop = FindXWindow(probe, "x11 test");
   ASSERT_NE(xTop, 0u);
+  EXPECT_EQ(NetWmName(probe, xTop), "x11 test");
+  // A text given to the shown window becomes its title in both properties.
+  SetWindowTextW(top, L"Orvessa \u00b7 x11");
+  PumpFor(100);
+  EXPECT_EQ(NetWmName(probe, xTop), "Orvessa \u00b7 x11");
+  EXPECT_EQ(FindXWindow(probe, "Orvessa \u00b7 x11"), xTop);
+  SetWindowTextW(top, L"x11 test");
+  PumpFor(50);
   XSizeHints hints = NormalHints(probe, xTop);
   EXPECT_TRUE(hints.flags & PMinSize);
   EXPECT_EQ(hints.min_width, kMinWidth);

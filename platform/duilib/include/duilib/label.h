@@ -30,6 +30,9 @@ class CLabelUI : public CControlUI {
   void SetShowHtml(bool bShowHtml = true);
   bool GetAutoCalcWidth() const;
   virtual void SetAutoCalcWidth(bool bAutoCalcWidth);
+  // True when the label shortens its one-line text with an ellipsis because
+  // the text is wider than the label.
+  bool IsTextCut();
 
   SIZE EstimateSize(SIZE szAvailable) override;
   void DoEvent(TEventUI& event) override;

@@ -54,6 +54,10 @@ class CPaintManagerUI {
   // ---- window ----
   void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
   HWND GetPaintWindow() const;
+  // The window that shows the tooltip of the control under the mouse (a
+  // control's "tooltip" text, after the mouse has rested on it); null until
+  // the first one is shown.
+  HWND GetTooltipWindow() const;
   // A DC for measuring text (the window's surface is only drawn in WM_PAINT).
   HDC GetPaintDC() const;
   LPCTSTR GetName() const;
@@ -225,6 +229,8 @@ class CPaintManagerUI {
   RECT ClientRect() const;
   void DispatchNotify(TNotifyUI& msg);
   void HandleMouse(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  void ShowToolTipOf(CControlUI* pControl, POINT pt);
+  void HideToolTip();
   void SendEvent(CControlUI* pControl, int type, POINT pt, WPARAM wParam, LPARAM lParam, TCHAR chKey = 0);
   WORD KeyState() const;
   TFontInfo* MakeFontInfo(LPCTSTR name, int size, bool bold, bool underline, bool italic);
@@ -256,6 +262,8 @@ class CPaintManagerUI {
   bool m_bUpdateNeeded = false;
   bool m_bFocusNeeded = false;
   bool m_bMouseTracking = false;
+  HWND m_hwndTooltip = nullptr;
+  CControlUI* m_pTipFor = nullptr;  // whose tooltip is shown
   bool m_bMouseCapture = false;
   bool m_bPainting = false;
 

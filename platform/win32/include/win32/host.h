@@ -40,4 +40,10 @@ std::string ToNative(std::string_view windowsPath);
 // anything else keeps its native form with slashes.
 std::wstring ToWindows(const std::filesystem::path& native);
 
+// A path as a person is shown it, with one separator throughout: a native
+// path ("/opt/app\\NMEA\\a.txt", outside the host's drives) has slashes, any
+// other path ("C:\\Logs/a", "\\\\server\\share", "a/b") has backslashes.
+// Only the text is changed; nothing is looked up.
+std::wstring ShownPath(std::wstring_view path);
+
 }  // namespace win32::host

@@ -13,7 +13,8 @@ constexpr INT_PTR SE_ERR_NOASSOC = 31;
 
 // Returns a value above 32 when the opener was started, else an error code:
 // SE_ERR_FNF when the file or folder does not exist, SE_ERR_NOASSOC for
-// another verb or when no opener is installed.
+// another verb or when no opener is installed (a message box, owned by
+// `owner`, then tells the user and shows the file or folder).
 HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory, int show);
 inline HINSTANCE ShellExecute(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR directory,
                               int show) {

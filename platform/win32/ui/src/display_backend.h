@@ -43,6 +43,9 @@ class DisplayBackend {
   virtual void Minimize(HWND) {}
   virtual void Restore(HWND) {}
   virtual void Activate(HWND) {}
+  // Whether a report that the window gained (or lost) the display's input
+  // focus still holds now; a display that cannot tell trusts the report.
+  virtual bool FocusReportHolds(HWND, bool /*gained*/) { return true; }
   // The user drags the window by its caption from this screen point.
   virtual void BeginMove(HWND, POINT) {}
   virtual bool Capture(HWND, const RECT& /*screenRect*/, const std::string&) { return false; }

@@ -51,6 +51,34 @@ int FontLineHeight(HDC dc) {
   return logical.height;
 }
 
+int WidthOf(HDC dc, const std::wstring& text) {
+  PangoLayout* layout = LayoutFor(dc, text.c_str(), static_cast<int>(text.size()));
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return logical.width;
+}
+
+// DT_PATH_ELLIPSIS: a path wider than `width` keeps its last part (the file
+// name) whole and as much of its start as fits, with an ellipsis between
+// ("/opt/app/…/NMEA_DATA_GGA_1.txt"). A text without a separator, or whose
+// last part alone is too wide, is left to the ellipsis in the middle.
+std::wstring FitPath(HDC dc, const std::wstring& text, int width) {
+  if (WidthOf(dc, text) <= width) return text;
+  const size_t cut = text.find_last_of(L"\\/");
+  if (cut == std::wstring::npos || cut == 0) return text;
+  const std::wstring tail = L"\u2026" + text.substr(cut);
+  if (WidthOf(dc, tail) > width) return text;
+  size_t lo = 0, hi = cut;  // the longest start that fits before the tail
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (WidthOf(dc, text.substr(0, mid) + tail) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return text.substr(0, lo) + tail;
+}
+
 }  // namespace
 
 BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
@@ -138,6 +166,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rc, UINT format) {
   }
   int width = std::max<LONG>(0, rc->right - rc->left);
   int height = std::max<LONG>(0, rc->bottom - rc->top);
+  if ((format & DT_PATH_ELLIPSIS) && single && !(format & DT_CALCRECT)) s = FitPath(dc, s, width);
   PangoLayout* layout = LayoutFor(dc, s.c_str(), static_cast<int>(s.size()));
   bool wrap = (format & DT_WORDBREAK) && !single;
   bool ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;

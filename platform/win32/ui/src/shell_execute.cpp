@@ -1,6 +1,7 @@
 // ShellExecute "open" / "explore": the host path of the file or folder is
 // given to xdg-open as its one argument (posix_spawn, no shell), and the
-// child is reaped in the background.
+// child is reaped in the background. Without xdg-open a message box says so
+// and shows the place.
 #include "win32/shell_execute.h"
 
 #include <spawn.h>
@@ -16,6 +17,7 @@
 
 #include "win32/errors.h"
 #include "win32/host.h"
+#include "win32/message_box.h"
 #include "win32/text.h"
 
 extern char** environ;
@@ -50,7 +52,7 @@ HINSTANCE Result(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
 
 }  // namespace
 
-HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR directory, int) {
+HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR directory, int) {
   if (!file || !*file) return Result(SE_ERR_FNF);
   if (verb && *verb && !SameVerb(verb, L"open") && !SameVerb(verb, L"explore")) {
     std::fprintf(stderr, "ShellExecute: verb \"%s\" is not supported\n", win32::WideToUtf8(verb).c_str());
@@ -63,7 +65,14 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR direc
   if (!std::filesystem::exists(target, ec)) return Result(SE_ERR_FNF);
   const std::string opener = FindOnPath("xdg-open");
   if (opener.empty()) {
+    // As the Windows shell tells of a file it cannot open, the user hears of
+    // it, with the place that was to be shown.
     std::fprintf(stderr, "ShellExecute: no xdg-open to open %s\n", target.string().c_str());
+    const bool folder = std::filesystem::is_directory(target, ec);
+    const std::wstring text = std::wstring(L"No program is installed to open ") + (folder ? L"folders" : L"files") +
+                              L" (xdg-open was not found), so this " + (folder ? L"folder" : L"file") +
+                              L" cannot be shown:\n\n" + win32::host::ShownPath(win32::host::ToWindows(target));
+    MessageBoxW(owner, text.c_str(), L"Open", MB_OK | MB_ICONINFORMATION);
     return Result(SE_ERR_NOASSOC);
   }
   std::string arg0 = opener;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "display_backend.h"
 #include "win32/detail/message_queue.h"
 #include "win32/systime.h"
 #include "win32/threads.h"
@@ -230,11 +231,17 @@ void ThreadUi::InternalInput(const RawInput& ev) {
       ApplyWindowPos(ev.top, nullptr, ev.rect.left, ev.rect.top, ev.rect.right - ev.rect.left,
                      ev.rect.bottom - ev.rect.top, SWP_NOZORDER | SWP_NOACTIVATE, true);
       break;
+    // The display reports focus changes after the fact, also one that the
+    // program's own later activation has undone already: after a message
+    // box, the first click activates the main window and then a combo's
+    // list, and the main window's late focus report would take the
+    // activation back and close the list. A report counts only while the
+    // display's focus is still as it says.
     case RawKind::Activate:
-      ActivateWindow(ev.top, WA_ACTIVE, true);
+      if (Display().FocusReportHolds(ev.top, true)) ActivateWindow(ev.top, WA_ACTIVE, true);
       break;
     case RawKind::Deactivate:
-      DeactivateIfActive(ev.top);
+      if (Display().FocusReportHolds(ev.top, false)) DeactivateIfActive(ev.top);
       break;
     default:
       break;

@@ -240,6 +240,23 @@ class X11Backend final : public DisplayBackend {
     Wake();
   }
 
+  bool FocusReportHolds(HWND top, bool gained) override {
+    XWindow id = 0;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = wins_.find(top);
+      if (it == wins_.end() || !it->second.id) return !gained;
+      id = it->second.id;
+    }
+    // The round trip follows every request sent before it, so the answer
+    // already holds the program's own latest focus change.
+    XWindow focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    Wake();  // the round trip may have queued events the event thread must see
+    return (focus == id) == gained;
+  }
+
   void BeginMove(HWND top, POINT at) override {
     std::lock_guard<std::mutex> lock(mu_);
     auto it = wins_.find(top);
