@@ -193,8 +193,8 @@ TEST_F(SharedService, TheDeviceLeavingAndComingBackReachesBoth) {
 // step back, and the socket stays answered.
 TEST(SharedServiceStart, ServicesStartedTogetherLeaveOneThatKeepsTheHost) {
   testing_support::ScopedHostRoot root;
-  const char* program = std::getenv("KT590_MBN_SERVICE");
-  ASSERT_TRUE(program && *program);
+  const std::string programPath = (root.path() / "C" / "Windows" / "System32" / "kt590-mbnsvc").string();
+  const char* program = programPath.c_str();
   std::vector<pid_t> starters;
   for (int i = 0; i < 4; ++i) {
     std::vector<std::string> args = {program, "--host-root", root.path().string(), "--detach"};

@@ -139,9 +139,6 @@ class ScriptedFunction {
 class MisbehavingFunction : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The layer meets the function itself here, without the host's service
-    // between them.
-    ::unsetenv("KT590_MBN_SERVICE");
     function_.LinkAt((root_.path() / "mbim0").string());
     win32::devices::DeviceTable table;
     win32::devices::DeviceRow row;
@@ -223,7 +220,9 @@ TEST_F(MisbehavingFunction, CompletionsForNoWaitingCommandAreLoggedAndDropped) {
   const auto e = sink_.WaitFor("SetCommand", rid);
   ASSERT_EQ(e.status, S_OK);
   EXPECT_EQ(e.data, (std::vector<unsigned char>{'o', 'k'}));
-  EXPECT_EQ(Logged("late or unexpected completion dropped"), 2);
+  // The host's service drops the completion nobody asked for; the one for
+  // another CID reaches the layer, which drops it.
+  EXPECT_EQ(Logged("late or unexpected completion dropped"), 1);
   int sets = 0;
   for (const auto& ev : sink_.events()) sets += ev.name == "SetCommand";
   EXPECT_EQ(sets, 1);
