@@ -391,7 +391,7 @@ void MbnService::OnClientMessage(int id, mbim::Message m) {
       if (d->routes.size() >= kMaxRoutes) d->routes.erase(d->routes.begin());  // the oldest waits no more
       std::uint32_t tid = d->nextTid++;
       if (d->nextTid >= kOwnTid) d->nextTid = 1;
-      d->routes[tid] = {id, m.transactionId};
+      d->routes[tid] = {id, m.transactionId, m.service, m.cid};
       m.transactionId = tid;
       ToDevice(c->node, m);
       return;
@@ -494,7 +494,9 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   auto r = d->routes.find(m.transactionId);
   if (r == d->routes.end()) return;  // its client went away, or nobody asked
   const Route route = r->second;
-  d->routes.erase(r);
+  // A completion that names another service or CID is the client's to judge
+  // (it drops and logs it); the command still waits for its own.
+  if (m.type == mbim::kFunctionErrorMsg || (m.service == route.service && m.cid == route.cid)) d->routes.erase(r);
   if (!clients_.count(route.client)) return;
   m.transactionId = route.clientTid;
   ToClient(route.client, m);

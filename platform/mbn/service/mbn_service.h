@@ -84,6 +84,8 @@ class MbnService {
   struct Route {
     int client = 0;
     std::uint32_t clientTid = 0;
+    mbim::Uuid service;  // a completion for another service or CID does not end the command
+    std::uint32_t cid = 0;
   };
   struct Device {
     int fd = -1;
