@@ -375,6 +375,23 @@ bool MbnClientHasInterface() {
   return static_cast<bool>(s.currentInterface);
 }
 
+bool MbnClientInterfacePresent() {
+  ClientState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.lock);
+  if (!s.currentInterface || !s.interfaceManager) return false;
+  BSTR id = nullptr;
+  if (FAILED(s.currentInterface->get_InterfaceID(&id))) return false;
+  ComPtr<IMbnInterface> listed;
+  const HRESULT hr = s.interfaceManager->GetInterface(id, listed.Put());
+  SysFreeString(id);
+  if (FAILED(hr) || !listed) return false;
+  // A function that restarted meanwhile (a reboot) is listed again, but the
+  // session opened on it before is gone.
+  BOOL open = TRUE;
+  if (s.sessionOpen && s.service && SUCCEEDED(s.service->get_IsCommandSessionOpen(&open)) && !open) return false;
+  return true;
+}
+
 bool AtServiceAnswers() {
   SinkHold hold;
   ClientState& s = State();
