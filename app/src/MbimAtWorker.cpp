@@ -78,6 +78,6 @@ void ComThread_Process::RunMbimAtWorker() {
       continue;
     }
     if (StopRequested(kMbimAtWorker)) break;
-    if (++failures > kMaxSendFailures || !MbnClientInterfacePresent()) lose();
+    if (++failures > kMaxSendFailures) lose();
   }
 }

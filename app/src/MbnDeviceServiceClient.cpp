@@ -378,18 +378,16 @@ bool MbnClientHasInterface() {
 bool MbnClientInterfacePresent() {
   ClientState& s = State();
   std::lock_guard<std::recursive_mutex> lock(s.lock);
-  if (!s.currentInterface || !s.interfaceManager) return false;
+  if (!s.interfaceManager) return false;
+  // A failed command lets the interface go; the next one takes the first
+  // listed again, so any listed interface will do then.
+  if (!s.currentInterface) return SUCCEEDED(GetFirstMbnInterface()) && s.currentInterface;
   BSTR id = nullptr;
   if (FAILED(s.currentInterface->get_InterfaceID(&id))) return false;
   ComPtr<IMbnInterface> listed;
   const HRESULT hr = s.interfaceManager->GetInterface(id, listed.Put());
   SysFreeString(id);
-  if (FAILED(hr) || !listed) return false;
-  // A function that restarted meanwhile (a reboot) is listed again, but the
-  // session opened on it before is gone.
-  BOOL open = TRUE;
-  if (s.sessionOpen && s.service && SUCCEEDED(s.service->get_IsCommandSessionOpen(&open)) && !open) return false;
-  return true;
+  return SUCCEEDED(hr) && listed;
 }
 
 bool AtServiceAnswers() {

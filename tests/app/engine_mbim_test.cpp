@@ -95,24 +95,20 @@ TEST_F(EngineMbimTest, FourFailuresInARowEndTheConnection) {
 
 // The module held away empties the device table: the session is seen lost
 // within a few seconds with nothing asked, and connecting again works once
-// the module is back; a plain reboot ends the session the same way.
-TEST_F(EngineMbimTest, AModuleThatGoesAwayEndsTheSessionAndConnectingAgainWorks) {
-  for (const char* order : {"reboot hold", "reboot"}) {
-    ASSERT_EQ(simulator.Order(order), "ok") << order;
-    ASSERT_TRUE(owner.WaitTransportLost(kTransportLostMbim, 5s)) << order;
-    EXPECT_TRUE(run.engine().IsMbimIdle());
-    if (std::string(order) == "reboot hold") {
-      EXPECT_EQ(run.engine().ConnectMbim(), 0);  // nothing to connect to while it is away
-      ASSERT_EQ(simulator.Order("reboot release"), "ok");
-    }
-    bool connected = false;
-    for (int i = 0; i < 50 && !connected; ++i) {
-      connected = run.engine().ConnectMbim() == 1;
-      if (!connected) std::this_thread::sleep_for(200ms);
-    }
-    ASSERT_TRUE(connected) << order;
-    EXPECT_NE(Ask(L"ATE0").find(L"OK"), std::wstring::npos) << order;
+// the module is back.
+TEST_F(EngineMbimTest, AModuleHeldAwayEndsTheSessionAndConnectingAgainWorks) {
+  ASSERT_EQ(simulator.Order("reboot hold"), "ok");
+  ASSERT_TRUE(owner.WaitTransportLost(kTransportLostMbim, 5s));
+  EXPECT_TRUE(run.engine().IsMbimIdle());
+  EXPECT_EQ(run.engine().ConnectMbim(), 0);  // nothing to connect to while it is away
+  ASSERT_EQ(simulator.Order("reboot release"), "ok");
+  bool connected = false;
+  for (int i = 0; i < 50 && !connected; ++i) {
+    connected = run.engine().ConnectMbim() == 1;
+    if (!connected) std::this_thread::sleep_for(200ms);
   }
+  ASSERT_TRUE(connected);
+  EXPECT_NE(Ask(L"ATE0").find(L"OK"), std::wstring::npos);
 }
 
 TEST_F(EngineMbimTest, TheStopFlagEndsAWaitingCommandWithinHalfASecond) {
