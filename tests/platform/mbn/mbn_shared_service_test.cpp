@@ -199,6 +199,7 @@ TEST_F(SharedService, TheServiceAProgramStartsHoldsNoneOfItsDescriptors) {
   int held[2];
   ASSERT_EQ(::pipe(held), 0);  // inherited by what this process starts
   ASSERT_FALSE(ServiceRuns());
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
   ComPtr<IMbnDeviceService> tunnel = OpenTunnel();
   ASSERT_TRUE(tunnel);
   ASSERT_TRUE(ServiceRuns());
