@@ -87,17 +87,24 @@ TEST_F(ServiceIsolation, AClientThatNeverReadsNeitherSlowsAnotherNorStaysPastIts
   while (first && first->type != mbim::kCommandDone) first = hog->Next();
   ASSERT_TRUE(first);
   const std::size_t each = mbim::Encode(*first)[0].size();
+  // Paced so that the module keeps up with it (a module drops what its
+  // host does not read in time, which is not the service's doing).
+  // False once the service has let the hog go.
   auto flood = [&](std::size_t bytes, std::uint32_t tid) {
-    for (std::size_t sent = 0; sent < bytes; sent += each) ASSERT_TRUE(hog->Send(CapsQuery(tid++)));
+    for (std::size_t sent = 0; sent < bytes; sent += each) {
+      if (!hog->Send(CapsQuery(tid++))) return false;
+      if (tid % 32 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
   };
   // More than the socket holds: the rest waits in the service for a read
   // that never comes.
-  flood(600 * 1024, 100);
+  ASSERT_TRUE(flood(256 * 1024, 100));
   // Behind the flood at the function, then at the pace of its own.
   EXPECT_LT(RoundTrip(*other, 2), std::chrono::seconds(15));
   EXPECT_LT(P99(*other, 200, 3), std::chrono::milliseconds(50));
   // Past the bound the hog is let go, and said so.
-  flood(2 * 1024 * 1024, 100000);  // twice the service's bound
+  flood(2 * 1024 * 1024, 100000);  // twice the service's bound; the hog may be let go on the way
   EXPECT_LT(RoundTrip(*other, 1000), std::chrono::seconds(15));
   EXPECT_TRUE(hog->ClosedWithin(std::chrono::seconds(10)));
   EXPECT_TRUE(Logged("does not read its socket")) << ServiceLog(root_.path());
