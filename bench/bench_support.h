@@ -25,6 +25,15 @@ inline std::string MakeHostRoot(const std::string& prefix) {
   std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   const std::string root = ::mkdtemp(tmpl.data());
   ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+#ifdef KT590_TOOLS_DIR
+  // The host's stand-ins in its C:\Windows\System32, the Mobile Broadband
+  // service among them, as on the host the programs run on.
+  const std::filesystem::path system32 = std::filesystem::path(root) / "C" / "Windows" / "System32";
+  std::error_code ec;
+  std::filesystem::create_directories(system32, ec);
+  for (const auto& tool : std::filesystem::directory_iterator(KT590_TOOLS_DIR, ec))
+    std::filesystem::create_symlink(tool.path(), system32 / tool.path().filename(), ec);
+#endif
   return root;
 }
 

@@ -1,14 +1,14 @@
 // Median time of one AT command through the MBIM AT tunnel (the service's
 // SetCommand, from the call to its completion) against the simulated
 // module, beside the same command written to the module's AT pty and read
-// back to its final result. The tunnel is measured in processes of their
-// own, by turns: with the device opened by the process itself, and through
-// the host's Mobile Broadband service (stopped again after each turn). Each
-// process alternates tunnel and pty commands in blocks, so both see the same
-// machine; the figures are the medians over the turns. Prints:
-//   mbim_at_tunnel_service p50_us=N pty_p50_us=N ratio=R service_hop_us=N
+// back to its final result. The tunnel goes the way every program's does,
+// through the host's Mobile Broadband service (in the host's System32,
+// started by the measuring process and stopped again after each turn). Each
+// turn is a process of its own that alternates tunnel and pty commands in
+// blocks, so both see the same machine. Prints one line a turn, then the
+// medians over the turns:
+//   mbim_at_tunnel_turn N p50_us=N pty_p50_us=N ratio=R
 //   mbim_at_tunnel p50_us=N pty_p50_us=N ratio=R
-// the last line for the device opened directly.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -43,7 +43,6 @@ constexpr int kWarmUp = 10;
 constexpr int kTurns = 3;
 constexpr const wchar_t* kTunnel = L"{DA138C64-6515-4893-92B2-A1E1CA7C81CA}";
 constexpr const char* kMeasureArg = "--measure";
-constexpr const char* kServiceVariable = "KT590_MBN_SERVICE";
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,12 +111,8 @@ struct Medians {
   long long pty = 0;
 };
 
-// Runs the measuring process, with or without the service program.
-std::optional<Medians> MeasureIn(const char* self, const std::string& atPath, const char* service) {
-  if (service)
-    ::setenv(kServiceVariable, service, 1);
-  else
-    ::unsetenv(kServiceVariable);
+// Runs the measuring process.
+std::optional<Medians> MeasureIn(const char* self, const std::string& atPath) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -134,7 +129,6 @@ std::optional<Medians> MeasureIn(const char* self, const std::string& atPath, co
   for (ssize_t n; rc == 0 && (n = ::read(out[0], buf, sizeof buf)) != 0;)
     if (n > 0) text.append(buf, static_cast<std::size_t>(n));
   ::close(out[0]);
-  ::unsetenv(kServiceVariable);
   if (rc != 0) return std::nullopt;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -149,7 +143,8 @@ std::optional<Medians> MeasureIn(const char* self, const std::string& atPath, co
 // host (its lock), so that no service outlives the run.
 void StopService(const std::string& root) {
   pid_t pid = 0;
-  std::string program = KT590_MBN_SERVICE_PATH, rootArg = root;
+  std::string program = (std::filesystem::path(root) / "C" / "Windows" / "System32" / "kt590-mbnsvc").string();
+  std::string rootArg = root;
   char* argv[] = {program.data(), const_cast<char*>("--host-root"), rootArg.data(), const_cast<char*>("--stop"),
                   nullptr};
   if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0) {
@@ -190,14 +185,11 @@ Summary Summarise(const std::vector<Medians>& turns) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], kMeasureArg) == 0) return Measure(argv[2]);
 
-  std::string tmpl = (std::filesystem::temp_directory_path() / "mbim-bench-XXXXXX").string();
-  const std::string root = ::mkdtemp(tmpl.data());
-  ::setenv(win32::host::kRootVariable, root.c_str(), 1);
+  const std::string root = bench::MakeHostRoot("mbim-bench");
   std::error_code ec;
   const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
 
-  std::vector<Medians> direct, service;
-  std::vector<long long> hops;
+  std::vector<Medians> turns;
   bool ok = true;
   {
     sim::SimProcess::Options options;
@@ -206,14 +198,12 @@ int main(int argc, char** argv) {
     sim::SimProcess simulator(options);
     const std::string at = simulator.port("at").path;
     for (int turn = 0; ok && turn < kTurns; ++turn) {
-      const auto d = MeasureIn(self.c_str(), at, nullptr);
-      const auto s = d ? MeasureIn(self.c_str(), at, KT590_MBN_SERVICE_PATH) : std::nullopt;
+      const auto m = MeasureIn(self.c_str(), at);
       StopService(root);
-      ok = d && s;
+      ok = m.has_value();
       if (!ok) break;
-      direct.push_back(*d);
-      service.push_back(*s);
-      hops.push_back(s->tunnel - d->tunnel);
+      turns.push_back(*m);
+      std::printf("mbim_at_tunnel_turn %d p50_us=%lld pty_p50_us=%lld ratio=%.2f\n", turn + 1, m->tunnel, m->pty, Ratio(*m));
     }
   }
   std::filesystem::remove_all(root, ec);
@@ -222,9 +212,8 @@ int main(int argc, char** argv) {
     std::printf("mbim_at_tunnel failed\n");
     return 1;
   }
-  const Summary viaService = Summarise(service), own = Summarise(direct);
-  std::printf("mbim_at_tunnel_service p50_us=%lld pty_p50_us=%lld ratio=%.2f service_hop_us=%lld\n", viaService.tunnel,
-              viaService.pty, viaService.ratio, Median(hops));
-  std::printf("mbim_at_tunnel p50_us=%lld pty_p50_us=%lld ratio=%.2f\n", own.tunnel, own.pty, own.ratio);
+  const Summary viaService = Summarise(turns);
+  std::printf("mbim_at_tunnel p50_us=%lld pty_p50_us=%lld ratio=%.2f\n", viaService.tunnel, viaService.pty,
+              viaService.ratio);
   return 0;
 }

@@ -38,18 +38,37 @@ DWORD WINAPI ComThread_Process::MbimAtWorker(LPVOID engine) {
 void ComThread_Process::RunMbimAtWorker() {
   const std::atomic<int>* stopFlag = &stopFlags_->words[1 + kMbimAtWorker];
   int failures = 0;
+  // The session is lost when the function leaves the device table (the
+  // module went away) or its service fails again and again: the connection
+  // ends and the owner hears of it, so the panel does not go on showing a
+  // module that is not there.
+  auto lose = [&] {
+    DisconnectMbim();
+    failures = 0;
+    PostToOwner(kMbimAtWorker, UM_TRANSPORT_LOST, kTransportLostMbim);
+  };
+  DWORD checked = GetTickCount();
   while (!StopRequested(kMbimAtWorker)) {
     if (mbimIdle_.load()) {
       WaitForSingleObject(mbimWake_, kMbimIdleWait);
+      checked = GetTickCount();
       continue;
     }
     CAtRequestItem item;
     if (!mainAtQueue_.PopFront(item)) {
       mainAtQueue_.WaitForItem(kMbimEmptyQueueWait);
+      if (GetTickCount() - checked >= kMbimPresenceCheck) {
+        checked = GetTickCount();
+        if (!mbimIdle_.load() && !StopRequested(kMbimAtWorker) && !MbnClientInterfacePresent()) lose();
+      }
       continue;
     }
     if (GetAtService() != S_OK || !MbnClientHasInterface()) {
       mainAtQueue_.Clear();
+      if (++failures > kMaxSendFailures) {
+        lose();
+        continue;
+      }
       Sleep(kMbimNoServicePause);
       continue;
     }
@@ -80,10 +99,6 @@ void ComThread_Process::RunMbimAtWorker() {
       continue;
     }
     if (StopRequested(kMbimAtWorker)) break;
-    if (++failures > kMaxSendFailures) {
-      DisconnectMbim();
-      failures = 0;
-      PostToOwner(kMbimAtWorker, UM_TRANSPORT_LOST, kTransportLostMbim);
-    }
+    if (++failures > kMaxSendFailures) lose();
   }
 }

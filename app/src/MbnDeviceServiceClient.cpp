@@ -375,6 +375,21 @@ bool MbnClientHasInterface() {
   return static_cast<bool>(s.currentInterface);
 }
 
+bool MbnClientInterfacePresent() {
+  ClientState& s = State();
+  std::lock_guard<std::recursive_mutex> lock(s.lock);
+  if (!s.interfaceManager) return false;
+  // A failed command lets the interface go; the next one takes the first
+  // listed again, so any listed interface will do then.
+  if (!s.currentInterface) return SUCCEEDED(GetFirstMbnInterface()) && s.currentInterface;
+  BSTR id = nullptr;
+  if (FAILED(s.currentInterface->get_InterfaceID(&id))) return false;
+  ComPtr<IMbnInterface> listed;
+  const HRESULT hr = s.interfaceManager->GetInterface(id, listed.Put());
+  SysFreeString(id);
+  return SUCCEEDED(hr) && listed;
+}
+
 bool AtServiceAnswers() {
   SinkHold hold;
   ClientState& s = State();

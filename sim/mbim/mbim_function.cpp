@@ -33,10 +33,16 @@ constexpr std::uint32_t kPacketAttached = 2;
 constexpr std::uint32_t kActivated = 1;
 const mbim::Uuid kContextTypeInternet = *mbim::ParseUuid("7E5E2A7E-4E6F-7272-736B-656E7E5E2A7E");
 
-// The highest class set in a class mask (the custom class counts highest).
-std::uint32_t HighestClass(std::uint32_t mask) {
-  for (std::uint32_t bit = 0x80000000; bit; bit >>= 1)
-    if (mask & bit) return bit;
+// The data class of the simulated network as a standard host reads it: an
+// EN-DC cell is reached over its LTE anchor (MBIM's classes have no NR of
+// their own; the custom class is the module's name for it, not a network's).
+std::uint32_t NetworkDataClass(NetworkPreset network) {
+  switch (network) {
+    case NetworkPreset::kEndc:
+    case NetworkPreset::kLte: return 0x20;   // LTE
+    case NetworkPreset::kUmts: return 0x04;  // UMTS
+    case NetworkPreset::kNone: return 0;
+  }
   return 0;
 }
 
@@ -160,7 +166,7 @@ ExtensionAnswer MbimFunction::BasicConnect(std::uint32_t cid, std::uint32_t type
     case mbim::kCidPacketService: {
       mbim::PacketService p;
       p.state = state_.packetService;
-      p.highestAvailableDataClass = p.state == kPacketAttached ? HighestClass(kDataClasses) : 0;
+      p.highestAvailableDataClass = p.state == kPacketAttached ? NetworkDataClass(module_.network) : 0;
       p.uplinkSpeed = 100000000;
       p.downlinkSpeed = 1000000000;
       return {mbim::kStatusSuccess, mbim::EncodePacketService(p)};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "app/MbnCommandList.h"
 #include "app/MbnDeviceServiceClient.h"
@@ -94,6 +95,24 @@ TEST_F(EngineMbimTest, FourFailuresInARowEndTheConnection) {
   ASSERT_TRUE(owner.WaitTransportLost(kTransportLostMbim, 3s));
   EXPECT_TRUE(run.engine().IsMbimIdle());
   EXPECT_FALSE(MbnClientHasInterface());
+}
+
+// The module held away empties the device table: the session is seen lost
+// within a few seconds with nothing asked, and connecting again works once
+// the module is back.
+TEST_F(EngineMbimTest, AModuleHeldAwayEndsTheSessionAndConnectingAgainWorks) {
+  ASSERT_EQ(simulator.Order("reboot hold"), "ok");
+  ASSERT_TRUE(owner.WaitTransportLost(kTransportLostMbim, 5s));
+  EXPECT_TRUE(run.engine().IsMbimIdle());
+  EXPECT_EQ(run.engine().ConnectMbim(), 0);  // nothing to connect to while it is away
+  ASSERT_EQ(simulator.Order("reboot release"), "ok");
+  bool connected = false;
+  for (int i = 0; i < 50 && !connected; ++i) {
+    connected = run.engine().ConnectMbim() == 1;
+    if (!connected) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_TRUE(connected);
+  EXPECT_NE(Ask(L"ATE0").find(L"OK"), std::wstring::npos);
 }
 
 TEST_F(EngineMbimTest, TheStopFlagEndsAWaitingCommandWithinHalfASecond) {

@@ -22,15 +22,12 @@ ScopedHostRoot::ScopedHostRoot() {
   std::filesystem::create_symlink(KT590_PING_TOOL, system32 / "ping");
 #endif
 #ifdef KT590_TOOLS_DIR
-  // The tool stand-ins and the command interpreter, laid the same way.
+  // The tool stand-ins, the command interpreter and the host's Mobile
+  // Broadband service (started on first use), laid the same way.
   std::filesystem::create_directories(path_ / "C" / "Windows" / "System32");
   std::error_code ec;
   for (const auto& tool : std::filesystem::directory_iterator(KT590_TOOLS_DIR, ec))
     std::filesystem::create_symlink(tool.path(), path_ / "C" / "Windows" / "System32" / tool.path().filename(), ec);
-#endif
-#ifdef KT590_MBN_SERVICE_PATH
-  // The host's Mobile Broadband service, started on first use.
-  ::setenv("KT590_MBN_SERVICE", KT590_MBN_SERVICE_PATH, 0);
 #endif
   ::setenv(win32::host::kRootVariable, path_.c_str(), 1);
 }

@@ -62,6 +62,9 @@ class ComThread_Process {
   static constexpr DWORD kMbimIdleWait = 300;
   static constexpr DWORD kMbimEmptyQueueWait = 50;
   static constexpr DWORD kMbimNoServicePause = 100;
+  // How often an idle MBIM worker looks whether its function is still in
+  // the device table.
+  static constexpr DWORD kMbimPresenceCheck = 1000;
 
   // The engine, created on first use and kept until the process ends.
   static ComThread_Process* GetInstance();

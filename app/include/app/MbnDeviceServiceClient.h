@@ -35,6 +35,9 @@ HRESULT GetDeviceMode_By_Arven_UUID(DeviceModeRecord* record, const std::atomic<
 
 // True while the client holds a Mobile Broadband interface.
 bool MbnClientHasInterface();
+// Whether the interface in use is still listed (its function in the device
+// table); with none in use (a failed command let it go), whether any is.
+bool MbnClientInterfacePresent();
 // Opens the AT service's command session and closes it again: true when the
 // module offers the service.
 bool AtServiceAnswers();

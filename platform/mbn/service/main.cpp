@@ -4,8 +4,13 @@
 // "kt590-mbnsvc --stop" removed it), or a while after its last client left.
 //   kt590-mbnsvc [--host-root DIR] [--detach] [--idle-exit MS] [--stop]
 // --detach returns once the socket is listening, the service running on in
-// the background.
+// the background in a session of its own, holding none of its starter's
+// descriptors: its standard input and output are /dev/null and its log goes
+// to mbn/service.log in the host root (started afresh once it grows past a
+// bound).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +25,32 @@
 namespace {
 
 int g_stopPipe[2] = {-1, -1};
+constexpr off_t kMaxLogSize = 1 << 20;
+
+// The background service keeps nothing of the process that started it: every
+// descriptor but `keep` is closed and the standard streams go to /dev/null.
+void DetachStreams(int keep) {
+  for (int fd = 3; fd < 1024; ++fd)
+    if (fd != keep) ::close(fd);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (null > 2) ::close(null);
+  }
+}
+
+// Its log lines then go to the log file (never through a link), which is
+// started afresh once it has grown past its bound.
+void LogTo(const std::filesystem::path& log) {
+  struct stat st {};
+  const bool restart = ::lstat(log.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kMaxLogSize;
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (restart ? O_TRUNC : 0), 0600);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::dup2(fd, 2);
+  ::close(fd);
+}
 
 void OnSignal(int) {
   const char b = 1;
@@ -68,11 +99,14 @@ int main(int argc, char** argv) {
     }
     ::close(ready[0]);
     ::setsid();
+    DetachStreams(ready[1]);
   }
 
-  mbn_service::MbnService service({socketPath, idleMs});
+  mbn_service::MbnService service({socketPath, idleMs, {}});
   std::string error;
   const bool listening = service.Listen(error);
+  // The log file lies in the service's own folder, made by Listen.
+  if (detach && listening) LogTo(socketPath.parent_path() / "service.log");
   if (detach) {
     const char result = listening ? 0 : (error.rfind("another service", 0) == 0 ? 0 : 1);
     [[maybe_unused]] ssize_t n = ::write(ready[1], &result, 1);

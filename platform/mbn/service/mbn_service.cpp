@@ -1,32 +1,30 @@
 #include "mbn_service.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
+#include "mbn/mbim_functions.h"
 #include "mbn/mbim_status.h"
+#include "win32/device_table.h"
+#include "win32/text.h"
 
 namespace mbn_service {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr const char* kHelloPrefix = "KT590MBN ";
-constexpr std::size_t kMaxHello = 4096;
-constexpr int kOpenTimeoutMs = 3000;
-constexpr int kWriteTimeoutMs = 2000;
+constexpr const char* kHelloPrefix = "KT590MBN";
+constexpr std::size_t kMaxHello = 512;
 // A device's own OPEN and CLOSE use ids the clients' commands never get.
 constexpr std::uint32_t kOwnTid = 0xFFFFFF00;
 constexpr std::size_t kMaxRoutes = 4096;
@@ -38,34 +36,51 @@ sockaddr_un Address(const std::filesystem::path& path) {
   return a;
 }
 
-// Writes all bytes within the bound; false when the peer takes no more. A
-// client is a socket (sent to without SIGPIPE), a device a character device.
-bool WriteAll(int fd, bool socket, const std::uint8_t* data, std::size_t size) {
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
-  std::size_t sent = 0;
-  while (sent < size) {
-    const ssize_t n = socket ? ::send(fd, data + sent, size - sent, MSG_NOSIGNAL) : ::write(fd, data + sent, size - sent);
-    if (n > 0) {
-      sent += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{fd, POLLOUT, 0};
-    ::poll(&p, 1, static_cast<int>(left));
+// A client's text as a log line may show it: printable ASCII, bounded.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (out.size() >= 80) return out + "...";
+    out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
   }
+  return out;
+}
+
+// The socket's folder, made 0700 whatever the umask: an existing one must be
+// a real folder of this user, and is narrowed to 0700.
+bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = "mkdir " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      ::fchmod(fd, 0700) != 0) {
+    error = folder.string() + " is not a folder of this user";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  ::close(fd);
   return true;
 }
 
 }  // namespace
 
-MbnService::MbnService(Options options) : options_(std::move(options)) {}
+MbnService::MbnService(Options options) : options_(std::move(options)) {
+  if (options_.deviceTable.empty()) options_.deviceTable = win32::devices::TablePath();
+}
 
 MbnService::~MbnService() {
   for (auto& [id, c] : clients_) ::close(c->fd);
   for (auto& [node, d] : devices_) {
-    SendTo(d->fd, false, mbim::Message::Close(kOwnTid + 1), d->maxTransfer);
+    if (d->open) {
+      for (const auto& transfer : mbim::Encode(mbim::Message::Close(kOwnTid + 1), d->maxTransfer))
+        if (!d->out.Push(transfer.data(), transfer.size())) break;
+      d->out.Write(d->fd, false);  // what the device takes now; the service does not wait
+    }
     ::close(d->fd);
   }
   if (listenFd_ >= 0) {
@@ -79,15 +94,16 @@ MbnService::~MbnService() {
 
 void MbnService::Log(const std::string& line) {
   std::fprintf(stderr, "kt590-mbnsvc: %s\n", line.c_str());
+  std::fflush(stderr);
 }
 
 bool MbnService::Listen(std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(options_.socketPath.parent_path(), ec);
+  const std::filesystem::path folder = options_.socketPath.parent_path();
+  if (!MakePrivateFolder(folder, error)) return false;
   // One service per host root: the lock is held for the service's life, so
   // a second one started meanwhile never takes the socket from the first.
-  const std::filesystem::path lockPath = options_.socketPath.parent_path() / "service.lock";
-  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const std::filesystem::path lockPath = folder / "service.lock";
+  lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (lockFd_ < 0) {
     error = std::string("open ") + lockPath.string() + ": " + std::strerror(errno);
     return false;
@@ -111,12 +127,18 @@ bool MbnService::Listen(std::string& error) {
     error = std::string("socket: ") + std::strerror(errno);
     return false;
   }
+  // The socket is made 0600 (not as the umask would have it) before anyone
+  // can connect; the folder's 0700 already keeps other users out.
   sockaddr_un a = Address(options_.socketPath);
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    error = std::string("bind: ") + std::strerror(errno);
+  const mode_t mask = ::umask(0177);
+  const int bound = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int bindErrno = errno;
+  ::umask(mask);
+  if (bound != 0) {
+    error = std::string("bind: ") + std::strerror(bindErrno);
     return false;
   }
-  if (::listen(listenFd_, 16) != 0) {
+  if (::chmod(options_.socketPath.c_str(), 0600) != 0 || ::listen(listenFd_, 16) != 0) {
     error = std::string("listen: ") + std::strerror(errno);
     return false;
   }
@@ -129,10 +151,8 @@ int MbnService::Run(int stopFd) {
   // message would cost more than the message).
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   if (epollFd_ < 0) return 1;
-  Watch(stopFd);
-  Watch(listenFd_);
-  for (auto& [id, c] : clients_) Watch(c->fd);
-  for (auto& [node, d] : devices_) Watch(d->fd);
+  Watch(stopFd, false);
+  Watch(listenFd_, false);
   auto idleSince = Clock::now();
   // The socket file is looked at twice a second, not on every message: a
   // busy service would otherwise pay a file lookup per command.
@@ -140,7 +160,9 @@ int MbnService::Run(int stopFd) {
   auto socketChecked = Clock::now();
   epoll_event events[32];
   for (;;) {
-    const int n = ::epoll_wait(epollFd_, events, 32, 500);
+    const int wait = CheckOpenDeadlines(500);
+    ReapClients();
+    const int n = ::epoll_wait(epollFd_, events, 32, wait);
     if (n < 0 && errno != EINTR) return 1;
     for (int i = 0; i < n; ++i)
       if (events[i].data.fd == stopFd) return 0;
@@ -155,6 +177,7 @@ int MbnService::Run(int stopFd) {
     }
     for (int i = 0; i < n; ++i) {
       const int fd = events[i].data.fd;
+      const std::uint32_t what = events[i].events;
       if (fd == listenFd_) {
         Accept();
         continue;
@@ -162,21 +185,23 @@ int MbnService::Run(int stopFd) {
       // An earlier event of this round may have dropped the owner (a device
       // that hung up takes its clients along).
       if (const int id = ClientOf(fd)) {
-        ReadClient(id);
+        if (what & EPOLLOUT) FlushClient(id);
+        if ((what & (EPOLLIN | EPOLLHUP | EPOLLERR)) && ClientOf(fd)) ReadClient(id);
       } else if (const std::string node = DeviceOf(fd); !node.empty()) {
-        ReadDevice(node);
+        if (what & EPOLLOUT) FlushDevice(node);
+        if ((what & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !DeviceOf(fd).empty()) ReadDevice(node);
       }
     }
     if (!clients_.empty()) idleSince = Clock::now();
   }
 }
 
-void MbnService::Watch(int fd) {
+void MbnService::Watch(int fd, bool out) {
   if (epollFd_ < 0) return;
   epoll_event e{};
-  e.events = EPOLLIN;
+  e.events = EPOLLIN | (out ? EPOLLOUT : 0u);
   e.data.fd = fd;
-  ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
+  if (::epoll_ctl(epollFd_, EPOLL_CTL_MOD, fd, &e) != 0) ::epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &e);
 }
 
 void MbnService::Unwatch(int fd) {
@@ -185,7 +210,7 @@ void MbnService::Unwatch(int fd) {
 
 int MbnService::ClientOf(int fd) const {
   for (const auto& [id, c] : clients_)
-    if (c->fd == fd) return id;
+    if (c->fd == fd && !c->gone) return id;
   return 0;
 }
 
@@ -199,22 +224,43 @@ void MbnService::Accept() {
   for (;;) {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    // Only this user's processes (and root's) use this user's modules.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        (peer.uid != ::geteuid() && peer.uid != 0)) {
+      Log("a client of user " + std::to_string(peer.uid) + " (process " + std::to_string(peer.pid) +
+          ") was turned away: the service serves only its own user");
+      ::close(fd);
+      continue;
+    }
     auto c = std::make_unique<Client>();
     c->fd = fd;
     clients_[nextClient_++] = std::move(c);
-    Watch(fd);
+    Watch(fd, false);
   }
 }
 
-void MbnService::DropClient(int id) {
+void MbnService::DropClient(int id, const std::string& why) {
   auto it = clients_.find(id);
-  if (it == clients_.end()) return;
+  if (it == clients_.end() || it->second->gone) return;
+  if (!why.empty()) Log("client " + std::to_string(id) + " dropped: " + why);
+  it->second->gone = true;
   // Its commands still under way: their completions go nowhere.
   for (auto& [node, d] : devices_)
     std::erase_if(d->routes, [id](const auto& r) { return r.second.client == id; });
   Unwatch(it->second->fd);
-  ::close(it->second->fd);
-  clients_.erase(it);
+}
+
+void MbnService::ReapClients() {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    if (it->second->gone) {
+      ::close(it->second->fd);
+      it = clients_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void MbnService::ReadClient(int id) {
@@ -227,36 +273,92 @@ void MbnService::ReadClient(int id) {
     return;
   }
   std::size_t used = 0;
-  if (!c->named) {
-    while (used < static_cast<std::size_t>(n) && buf[used] != '\n') c->hello.push_back(static_cast<char>(buf[used++]));
-    if (used == static_cast<std::size_t>(n)) {
-      if (c->hello.size() > kMaxHello) DropClient(id);
+  if (c->state == ClientState::kHello) {
+    while (used < static_cast<std::size_t>(n) && buf[used] != '\n' && c->hello.size() <= kMaxHello)
+      c->hello.push_back(static_cast<char>(buf[used++]));
+    if (c->hello.size() > kMaxHello) {
+      DropClient(id, "its first line is too long");
       return;
     }
+    if (used == static_cast<std::size_t>(n)) return;
     ++used;  // the line end
-    if (c->hello.rfind(kHelloPrefix, 0) != 0) {
-      Log("a client without a device name was turned away");
-      DropClient(id);
-      return;
-    }
-    c->node = c->hello.substr(std::strlen(kHelloPrefix));
-    c->named = true;
-    if (!OpenDevice(c->node)) {
-      DropClient(id);
-      return;
-    }
+    OnHello(id);
+    if (c->gone) return;
+  }
+  if (used == static_cast<std::size_t>(n)) return;
+  if (c->state != ClientState::kReady) {
+    // MBIM before the service said OK: the client does not follow the protocol.
+    DropClient(id, "it sent messages before its function was open");
+    return;
   }
   c->reader.Feed(buf + used, static_cast<std::size_t>(n) - used);
   std::string error;
-  std::vector<mbim::Message> messages;
+  // Each message, or the function error that answers a transfer the service
+  // cannot take (as the device would answer it, at once, rather than not
+  // at all).
+  std::vector<std::pair<bool, mbim::Message>> messages;
   while (auto transfer = c->reader.Next(&error)) {
     auto outcome = c->assembler.Add(*transfer);
-    if (outcome.result == mbim::MessageAssembler::Result::kMessage) messages.push_back(std::move(outcome.message));
+    if (outcome.result == mbim::MessageAssembler::Result::kMessage)
+      messages.emplace_back(false, std::move(outcome.message));
+    else if (outcome.result == mbim::MessageAssembler::Result::kError)
+      messages.emplace_back(true, mbim::Message::FunctionError(outcome.transactionId, outcome.error));
   }
-  for (auto& m : messages) {
-    if (!clients_.count(id)) return;
-    OnClientMessage(id, std::move(m));
+  for (auto& [refusal, m] : messages) {
+    if (c->gone) return;
+    if (refusal)
+      ToClient(id, m);
+    else
+      OnClientMessage(id, std::move(m));
   }
+}
+
+void MbnService::OnHello(int id) {
+  Client* c = clients_.at(id).get();
+  std::string line = c->hello;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.rfind(kHelloPrefix, 0) != 0 || (line.size() > std::strlen(kHelloPrefix) && line[std::strlen(kHelloPrefix)] != ' ')) {
+    Log("client " + std::to_string(id) + " turned away: its first line names no function");
+    AnswerHello(id, "the first line must be \"KT590MBN <interface id>\"");
+    return;
+  }
+  const std::string wanted = line.size() > std::strlen(kHelloPrefix) ? line.substr(std::strlen(kHelloPrefix) + 1) : "";
+  // The function is looked up in the host's device table: the node behind it
+  // is the table's, never the client's.
+  const auto functions = mbim::ListFunctions(win32::devices::Load(options_.deviceTable));
+  const mbim::FunctionRow* found = nullptr;
+  const std::wstring wantedId = win32::Utf8ToWide(wanted);
+  for (const auto& f : functions)
+    if (wanted.empty() || mbim::SameFunctionId(f.id, wantedId)) {
+      found = &f;
+      break;
+    }
+  if (!found) {
+    Log("client " + std::to_string(id) + " asked for \"" + Shown(wanted) +
+        "\", which is no Mobile Broadband function of the device table");
+    AnswerHello(id, wanted.empty() ? "the device table lists no Mobile Broadband function"
+                                   : "no Mobile Broadband function " + Shown(wanted) + " in the device table");
+    return;
+  }
+  c->node = found->node;
+  c->state = ClientState::kWaiting;
+  std::string error;
+  if (!OpenDevice(c->node, error)) {
+    AnswerHello(id, error);
+    return;
+  }
+  if (devices_.at(c->node)->open) AnswerHello(id, {});
+}
+
+void MbnService::AnswerHello(int id, const std::string& error) {
+  Client& c = *clients_.at(id);
+  const std::string line = error.empty() ? "OK\n" : "ERROR " + error + "\n";
+  ToClientBytes(c, id, reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+  if (!error.empty()) {
+    DropClient(id);
+    return;
+  }
+  c.state = ClientState::kReady;
 }
 
 void MbnService::OnClientMessage(int id, mbim::Message m) {
@@ -271,36 +373,47 @@ void MbnService::OnClientMessage(int id, mbim::Message m) {
     case mbim::kOpenMsg:
       c->opened = true;
       c->maxTransfer = std::clamp(m.maxControlTransfer, mbim::kMinControlTransfer, mbim::kMaxControlTransfer);
-      SendTo(c->fd, true, mbim::Message::OpenDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      ToClient(id, mbim::Message::OpenDone(m.transactionId, mbim::kStatusSuccess));
       return;
     case mbim::kCloseMsg:
+      if (!c->opened) {
+        ToClient(id, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened));
+        return;
+      }
       c->opened = false;
-      SendTo(c->fd, true, mbim::Message::CloseDone(m.transactionId, mbim::kStatusSuccess), c->maxTransfer);
+      ToClient(id, mbim::Message::CloseDone(m.transactionId, mbim::kStatusSuccess));
       return;
     case mbim::kCommandMsg: {
       if (!c->opened) {
-        SendTo(c->fd, true, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened), c->maxTransfer);
+        ToClient(id, mbim::Message::FunctionError(m.transactionId, mbim::kErrorNotOpened));
         return;
       }
       if (d->routes.size() >= kMaxRoutes) d->routes.erase(d->routes.begin());  // the oldest waits no more
       std::uint32_t tid = d->nextTid++;
       if (d->nextTid >= kOwnTid) d->nextTid = 1;
-      d->routes[tid] = {id, m.transactionId};
+      d->routes[tid] = {id, m.transactionId, m.service, m.cid};
       m.transactionId = tid;
-      if (!SendTo(d->fd, false, m, d->maxTransfer)) DropDevice(c->node, "the device takes no data");
+      ToDevice(c->node, m);
       return;
     }
+    case mbim::kHostErrorMsg:
+      return;  // the client's own trouble, which the device need not hear of
     default:
-      return;  // host errors and the like stay with the service
+      ToClient(id, mbim::Message::FunctionError(m.transactionId, mbim::kErrorUnknown));
+      return;
   }
 }
 
-MbnService::Device* MbnService::OpenDevice(const std::string& node) {
-  if (auto it = devices_.find(node); it != devices_.end()) return it->second.get();
+bool MbnService::OpenDevice(const std::string& node, std::string& error) {
+  if (devices_.count(node)) return true;
   const int fd = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    Log("open " + node + ": " + std::strerror(errno));
-    return nullptr;
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+    error = fd < 0 ? "the function's device " + node + " cannot be opened: " + std::strerror(errno)
+                   : "the function's device " + node + " is no character device";
+    Log(error);
+    if (fd >= 0) ::close(fd);
+    return false;
   }
   if (::isatty(fd)) {
     termios t{};
@@ -312,36 +425,28 @@ MbnService::Device* MbnService::OpenDevice(const std::string& node) {
   }
   auto d = std::make_unique<Device>();
   d->fd = fd;
-  // The service's own OPEN; the answer is waited for here.
-  if (!SendTo(fd, false, mbim::Message::Open(kOwnTid, mbim::kMaxControlTransfer), mbim::kMaxControlTransfer)) {
-    ::close(fd);
-    return nullptr;
+  d->openDeadline = Clock::now() + kOpenTimeout;
+  devices_[node] = std::move(d);
+  Watch(fd, false);
+  // The service's own OPEN; its OPEN_DONE is waited for by the loop.
+  if (ToDevice(node, mbim::Message::Open(kOwnTid, mbim::kMaxControlTransfer))) return true;
+  error = "the function's device " + node + " takes no data";
+  return false;
+}
+
+int MbnService::CheckOpenDeadlines(int cap) {
+  const auto now = Clock::now();
+  std::vector<std::string> overdue;
+  auto next = now + std::chrono::milliseconds(cap);
+  for (const auto& [node, d] : devices_) {
+    if (d->open) continue;
+    if (d->openDeadline <= now)
+      overdue.push_back(node);
+    else
+      next = std::min(next, d->openDeadline);
   }
-  const auto deadline = Clock::now() + std::chrono::milliseconds(kOpenTimeoutMs);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd p{fd, POLLIN, 0};
-    if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
-    std::uint8_t buf[4096];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    d->reader.Feed(buf, static_cast<std::size_t>(n));
-    std::string error;
-    while (auto transfer = d->reader.Next(&error)) {
-      auto outcome = d->assembler.Add(*transfer);
-      if (outcome.result == mbim::MessageAssembler::Result::kMessage && outcome.message.type == mbim::kOpenDone &&
-          outcome.message.transactionId == kOwnTid) {
-        if (outcome.message.status != mbim::kStatusSuccess) break;
-        Device* out = d.get();
-        devices_[node] = std::move(d);
-        Watch(out->fd);
-        return out;
-      }
-    }
-  }
-  Log("the function on " + node + " did not open");
-  ::close(fd);
-  return nullptr;
+  for (const auto& node : overdue) DropDevice(node, "the function did not answer its OPEN");
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
 }
 
 void MbnService::ReadDevice(const std::string& node) {
@@ -369,39 +474,110 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   auto dit = devices_.find(node);
   if (dit == devices_.end()) return;
   Device* d = dit->second.get();
+  if (!d->open) {
+    if (m.type != mbim::kOpenDone || m.transactionId != kOwnTid) return;  // left from an earlier host
+    if (m.status != mbim::kStatusSuccess) {
+      DropDevice(node, "the function refused its OPEN");
+      return;
+    }
+    d->open = true;
+    for (auto& [id, c] : clients_)
+      if (!c->gone && c->state == ClientState::kWaiting && c->node == node) AnswerHello(id, {});
+    return;
+  }
   if (m.type == mbim::kIndicateStatusMsg) {
     for (auto& [id, c] : clients_)
-      if (c->named && c->node == node && c->opened) SendTo(c->fd, true, m, c->maxTransfer);
+      if (!c->gone && c->state == ClientState::kReady && c->node == node && c->opened) ToClient(id, m);
     return;
   }
   if (m.type != mbim::kCommandDone && m.type != mbim::kFunctionErrorMsg) return;
   auto r = d->routes.find(m.transactionId);
   if (r == d->routes.end()) return;  // its client went away, or nobody asked
   const Route route = r->second;
-  d->routes.erase(r);
-  auto c = clients_.find(route.client);
-  if (c == clients_.end()) return;
+  // A completion that names another service or CID is the client's to judge
+  // (it drops and logs it); the command still waits for its own.
+  if (m.type == mbim::kFunctionErrorMsg || (m.service == route.service && m.cid == route.cid)) d->routes.erase(r);
+  if (!clients_.count(route.client)) return;
   m.transactionId = route.clientTid;
-  SendTo(c->second->fd, true, m, c->second->maxTransfer);
+  ToClient(route.client, m);
 }
 
 void MbnService::DropDevice(const std::string& node, const std::string& why) {
   auto it = devices_.find(node);
   if (it == devices_.end()) return;
+  const bool wasOpen = it->second->open;
   Log(node + " lost: " + why);
   Unwatch(it->second->fd);
   ::close(it->second->fd);
   devices_.erase(it);
-  std::vector<int> gone;
-  for (auto& [id, c] : clients_)
-    if (c->named && c->node == node) gone.push_back(id);
-  for (int id : gone) DropClient(id);
+  for (auto& [id, c] : clients_) {
+    if (c->gone || c->node != node) continue;
+    if (c->state == ClientState::kWaiting)
+      AnswerHello(id, wasOpen ? "the function's device went away" : why);
+    else
+      DropClient(id);
+  }
 }
 
-bool MbnService::SendTo(int fd, bool socket, const mbim::Message& m, std::uint32_t maxTransfer) {
-  for (const auto& transfer : mbim::Encode(m, maxTransfer))
-    if (!WriteAll(fd, socket, transfer.data(), transfer.size())) return false;
-  return true;
+void MbnService::ToClient(int id, const mbim::Message& m) {
+  auto it = clients_.find(id);
+  if (it == clients_.end() || it->second->gone) return;
+  Client& c = *it->second;
+  for (const auto& transfer : mbim::Encode(m, c.maxTransfer)) {
+    ToClientBytes(c, id, transfer.data(), transfer.size());
+    if (c.gone) return;
+  }
+}
+
+void MbnService::ToClientBytes(Client& c, int id, const std::uint8_t* data, std::size_t size) {
+  if (c.gone) return;
+  if (!c.out.Push(data, size)) {
+    DropClient(id, "it does not read its socket (" + std::to_string(c.out.size()) + " bytes waiting for it)");
+    return;
+  }
+  FlushClient(id);
+}
+
+void MbnService::FlushClient(int id) {
+  Client& c = *clients_.at(id);
+  switch (c.out.Write(c.fd, true)) {
+    case OutputQueue::Flush::kFailed:
+      DropClient(id);
+      return;
+    case OutputQueue::Flush::kPending:
+      if (!c.watchingOut) Watch(c.fd, c.watchingOut = true);
+      return;
+    case OutputQueue::Flush::kDone:
+      if (c.watchingOut) Watch(c.fd, c.watchingOut = false);
+      return;
+  }
+}
+
+bool MbnService::ToDevice(const std::string& node, const mbim::Message& m) {
+  Device* d = devices_.at(node).get();
+  for (const auto& transfer : mbim::Encode(m, d->maxTransfer)) {
+    if (!d->out.Push(transfer.data(), transfer.size())) {
+      DropDevice(node, "the device takes no data");
+      return false;
+    }
+  }
+  FlushDevice(node);
+  return devices_.count(node) != 0;
+}
+
+void MbnService::FlushDevice(const std::string& node) {
+  Device& d = *devices_.at(node);
+  switch (d.out.Write(d.fd, false)) {
+    case OutputQueue::Flush::kFailed:
+      DropDevice(node, std::string("write: ") + std::strerror(errno));
+      return;
+    case OutputQueue::Flush::kPending:
+      if (!d.watchingOut) Watch(d.fd, d.watchingOut = true);
+      return;
+    case OutputQueue::Flush::kDone:
+      if (d.watchingOut) Watch(d.fd, d.watchingOut = false);
+      return;
+  }
 }
 
 }  // namespace mbn_service

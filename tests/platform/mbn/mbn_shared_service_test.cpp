@@ -18,11 +18,14 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mbn/mbn_log.h"
 #include "mbn_fixture.h"
+#include "service_client.h"
 #include "win32/host.h"
 #include "win32/systime.h"
 
@@ -189,12 +192,63 @@ TEST_F(SharedService, TheDeviceLeavingAndComingBackReachesBoth) {
   EXPECT_NE(reply.find("+CGMM:"), std::string::npos) << reply;
 }
 
+// A program that starts the service lends it nothing: a pipe the program
+// holds (as a shell's $(...) does) ends with the program, and the service
+// runs on in a session of its own with its standard streams on /dev/null.
+TEST_F(SharedService, TheServiceAProgramStartsHoldsNoneOfItsDescriptors) {
+  int held[2];
+  ASSERT_EQ(::pipe(held), 0);  // inherited by what this process starts
+  ASSERT_FALSE(ServiceRuns());
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
+  ComPtr<IMbnDeviceService> tunnel = OpenTunnel();
+  ASSERT_TRUE(tunnel);
+  ASSERT_TRUE(ServiceRuns());
+  ::close(held[1]);
+  pollfd p{held[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  char b = 0;
+  EXPECT_EQ(::read(held[0], &b, 1), 0);  // no one else holds its write end
+  ::close(held[0]);
+  ServiceClient probe(ServiceSocket(root_.path()));
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  ASSERT_EQ(::getsockopt(probe.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size), 0);
+  EXPECT_NE(::getsid(peer.pid), ::getsid(0));
+  EXPECT_EQ(::getsid(peer.pid), peer.pid);
+  for (int fd : {0, 1}) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink("/proc/" + std::to_string(peer.pid) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(target, "/dev/null") << fd;
+  }
+  EXPECT_NE(Tunnel(tunnel.get(), "AT+CGMI?").find("+CGMI:"), std::string::npos);
+}
+
+// The service is part of the host: without its program in System32 the
+// layer fails with a clear reason, and no process opens the device itself.
+TEST_F(SharedService, WithoutTheServiceProgramTheLayerFailsClearly) {
+  std::filesystem::remove(ServiceProgram(root_.path()));
+  std::mutex lock;
+  std::string log;
+  mbn::SetLogSink([&](const std::string& line) {
+    std::lock_guard<std::mutex> hold(lock);
+    log += line + "\n";
+  });
+  Advise(services_.get(), {&IID_IMbnDeviceServicesEvents});
+  ComPtr<IMbnDeviceService> tunnel = Service(kAtTunnel);
+  HRESULT opened = E_FAIL;
+  if (tunnel) opened = OpenSession(tunnel.get());
+  mbn::SetLogSink(nullptr);
+  EXPECT_TRUE(FAILED(opened));
+  EXPECT_FALSE(ServiceRuns());
+  EXPECT_NE(log.find("Mobile Broadband service is not installed"), std::string::npos) << log;
+}
+
 // Services started together for one host root: one keeps it, the others
 // step back, and the socket stays answered.
 TEST(SharedServiceStart, ServicesStartedTogetherLeaveOneThatKeepsTheHost) {
   testing_support::ScopedHostRoot root;
-  const char* program = std::getenv("KT590_MBN_SERVICE");
-  ASSERT_TRUE(program && *program);
+  const std::string programPath = (root.path() / "C" / "Windows" / "System32" / "kt590-mbnsvc").string();
+  const char* program = programPath.c_str();
   std::vector<pid_t> starters;
   for (int i = 0; i < 4; ++i) {
     std::vector<std::string> args = {program, "--host-root", root.path().string(), "--detach"};

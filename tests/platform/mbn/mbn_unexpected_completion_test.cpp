@@ -139,9 +139,6 @@ class ScriptedFunction {
 class MisbehavingFunction : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The layer meets the function itself here, without the host's service
-    // between them.
-    ::unsetenv("KT590_MBN_SERVICE");
     function_.LinkAt((root_.path() / "mbim0").string());
     win32::devices::DeviceTable table;
     win32::devices::DeviceRow row;
@@ -189,6 +186,18 @@ class MisbehavingFunction : public ::testing::Test {
     SafeArrayDestroy(a);
     return rid;
   }
+  // The session as the layer reports it once the host's service has seen
+  // the function's device hang up (it drops the device's clients), within a
+  // bound.
+  HRESULT SessionOpenAfterLoss(BOOL* open) {
+    HRESULT hr = E_FAIL;
+    for (int i = 0; i < 200; ++i) {
+      hr = service_->get_IsCommandSessionOpen(open);
+      if (FAILED(hr) || !*open) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return hr;
+  }
   int Logged(const std::string& part) {
     std::lock_guard<std::mutex> lock(logLock_);
     int n = 0;
@@ -223,7 +232,9 @@ TEST_F(MisbehavingFunction, CompletionsForNoWaitingCommandAreLoggedAndDropped) {
   const auto e = sink_.WaitFor("SetCommand", rid);
   ASSERT_EQ(e.status, S_OK);
   EXPECT_EQ(e.data, (std::vector<unsigned char>{'o', 'k'}));
-  EXPECT_EQ(Logged("late or unexpected completion dropped"), 2);
+  // The host's service drops the completion nobody asked for; the one for
+  // another CID reaches the layer, which drops it.
+  EXPECT_EQ(Logged("late or unexpected completion dropped"), 1);
   int sets = 0;
   for (const auto& ev : sink_.events()) sets += ev.name == "SetCommand";
   EXPECT_EQ(sets, 1);
@@ -255,7 +266,7 @@ TEST_F(MisbehavingFunction, AFunctionRestartedOnTheSameNodeIsOpenedAgainAtOnce) 
   // The session belonged to the function before the restart; the new one
   // is opened and answers.
   BOOL open = TRUE;
-  EXPECT_EQ(service_->get_IsCommandSessionOpen(&open), S_OK);
+  EXPECT_EQ(SessionOpenAfterLoss(&open), S_OK);
   EXPECT_FALSE(open);
   ULONG rid = 0;
   ASSERT_EQ(service_->OpenCommandSession(&rid), S_OK);
@@ -283,7 +294,7 @@ TEST_F(MisbehavingFunction, ACompletionHandlerCanUseTheLayerAfterItsFunctionRest
     if (name != "SetCommand" || asked.exchange(true)) return;
     function_.Restart();
     BOOL open = TRUE;
-    askResult = service_->get_IsCommandSessionOpen(&open);
+    askResult = SessionOpenAfterLoss(&open);
     askOpen = open;
   };
   ASSERT_EQ(sink_.WaitFor("SetCommand", SendSet()).status, S_OK);

@@ -227,7 +227,7 @@ TEST_F(MbimFunction, CutAndWrongIdFaultsLastTheirCount) {
 
 // What any MBIM host reads: a named custom data class, the automatic
 // register mode while registered, the internet context of the active
-// connection, a highest data class the caps hold while attached, and the
+// connection, the network's own data class while attached, and the
 // software radio switched by a set, with an indication.
 TEST_F(MbimFunction, BasicConnectAnswersWhatAStandardHostReads) {
   Open();
@@ -243,10 +243,19 @@ TEST_F(MbimFunction, BasicConnectAnswersWhatAStandardHostReads) {
   const auto reg = mbim::DecodeRegistrationState(query(mbim::kCidRegisterState));
   ASSERT_TRUE(reg);
   EXPECT_EQ(reg->registerMode, 1u);
-  const auto packet = mbim::DecodePacketService(query(mbim::kCidPacketService));
-  ASSERT_TRUE(packet);
-  EXPECT_NE(packet->highestAvailableDataClass, 0u);
-  EXPECT_EQ(packet->highestAvailableDataClass & caps->dataClass, packet->highestAvailableDataClass);
+  // The data class of the network the module is on, never the custom one.
+  struct Case {
+    sim::NetworkPreset network;
+    std::uint32_t dataClass;
+  };
+  for (const Case& c : {Case{sim::NetworkPreset::kEndc, 0x20}, Case{sim::NetworkPreset::kLte, 0x20},
+                        Case{sim::NetworkPreset::kUmts, 0x04}, Case{sim::NetworkPreset::kNone, 0}}) {
+    module_.network = c.network;
+    const auto packet = mbim::DecodePacketService(query(mbim::kCidPacketService));
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->highestAvailableDataClass, c.dataClass) << static_cast<int>(c.network);
+    EXPECT_EQ(packet->highestAvailableDataClass & caps->dataClass, packet->highestAvailableDataClass);
+  }
   const auto connect = mbim::DecodeConnectInfo(query(mbim::kCidConnect, Bytes(4, 0)));
   ASSERT_TRUE(connect);
   EXPECT_EQ(connect->contextType, *mbim::ParseUuid("7E5E2A7E-4E6F-7272-736B-656E7E5E2A7E"));

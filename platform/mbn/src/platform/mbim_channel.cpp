@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,24 +26,14 @@ MbimChannel::MbimChannel(MessageHandler onMessage, ClosedHandler onClosed)
 
 MbimChannel::~MbimChannel() { Close(); }
 
-bool MbimChannel::Open(const std::string& node, std::string* error) {
+bool MbimChannel::Open(const std::string& functionId, std::string* error) {
   Close();
-  // The host's service owns the device when it runs; without it the device
-  // is opened here.
-  fd_ = ConnectToService(node);
-  viaService_ = fd_ >= 0;
-  if (!viaService_) fd_ = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // The host's service owns the device; no program opens it itself.
+  std::string why;
+  fd_ = ConnectToService(functionId, &why);
   if (fd_ < 0) {
-    if (error) *error = Reason(("open " + node).c_str());
+    if (error) *error = why;
     return false;
-  }
-  if (::isatty(fd_)) {
-    termios t{};
-    if (::tcgetattr(fd_, &t) == 0) {
-      ::cfmakeraw(&t);
-      ::tcsetattr(fd_, TCSANOW, &t);
-    }
-    ::tcflush(fd_, TCIFLUSH);
   }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -91,8 +80,7 @@ bool MbimChannel::Send(const mbim::Message& message, std::uint32_t maxTransfer, 
   for (const auto& transfer : mbim::Encode(message, maxTransfer)) {
     std::size_t sent = 0;
     while (sent < transfer.size()) {
-      const ssize_t n = viaService_ ? ::send(fd_, transfer.data() + sent, transfer.size() - sent, MSG_NOSIGNAL)
-                                    : ::write(fd_, transfer.data() + sent, transfer.size() - sent);
+      const ssize_t n = ::send(fd_, transfer.data() + sent, transfer.size() - sent, MSG_NOSIGNAL);
       if (n > 0) {
         sent += static_cast<std::size_t>(n);
         continue;

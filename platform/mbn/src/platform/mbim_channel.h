@@ -1,10 +1,9 @@
-// The MBIM character device of one function, reached through the host's
-// Mobile Broadband service when it runs (or can be started), else opened
-// here: opened raw, read by a thread
-// of its own that cuts the stream into transfers and puts fragments
-// together, written one transfer per write. A write that the device does not
-// take within kWriteTimeout fails; a hang-up or read error ends the reader
-// and is reported once.
+// One Mobile Broadband function, reached through the host's Mobile Broadband
+// service (which owns its MBIM device): read by a thread of its own that cuts
+// the stream into transfers and puts fragments together, written one
+// transfer per send. A write that the service does not take within
+// kWriteTimeout fails; a hang-up or read error ends the reader and is
+// reported once.
 #pragma once
 
 #include <atomic>
@@ -30,9 +29,10 @@ class MbimChannel {
   MbimChannel(const MbimChannel&) = delete;
   MbimChannel& operator=(const MbimChannel&) = delete;
 
-  // Opens the node and starts the reader; bytes already waiting on the
-  // device (left from an earlier host) are discarded.
-  bool Open(const std::string& node, std::string* error);
+  // Reaches the function (its interface id, UTF-8) through the service and
+  // starts the reader; false with why in error when the service cannot be
+  // reached or refuses.
+  bool Open(const std::string& functionId, std::string* error);
   bool Send(const mbim::Message& message, std::uint32_t maxTransfer, std::string* error);
   // Stops the reader and closes the device. Not to be called from a handler.
   void Close();
@@ -49,7 +49,6 @@ class MbimChannel {
   ClosedHandler onClosed_;
   std::mutex writeLock_;
   int fd_ = -1;
-  bool viaService_ = false;  // fd_ is a socket to the host's service
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread reader_;
   std::atomic<std::thread::id> readerId_{};

@@ -61,7 +61,7 @@ HRESULT MbimEndpoint::EnsureOpen() {
     sessions_.clear();
   }
   std::string error;
-  if (!channel_.Open(identity_.node, &error)) {
+  if (!channel_.Open(win32::WideToUtf8(identity_.interfaceId), &error)) {
     Log("MBIM device " + identity_.node + ": " + error);
     std::lock_guard<std::mutex> lock(lock_);
     lost_ = true;

@@ -8,39 +8,13 @@
 #include "interface_objects.h"
 #include "connection_objects.h"
 #include "mbn/mbim_endpoint_class.h"
+#include "mbn/mbim_functions.h"
 #include "mbn/mbn_log.h"
 #include "win32/device_table.h"
 #include "win32/host.h"
 #include "win32/text.h"
 
 namespace mbn::detail {
-
-namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// A stable id in registry form for a row that names none.
-std::wstring DerivedId(const std::string& instanceId) {
-  std::uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 31;
-  for (unsigned char c : instanceId) {
-    h1 = (h1 ^ std::toupper(c)) * 1099511628211ull;
-    h2 = (h2 + std::toupper(c)) * 6364136223846793005ull + 1442695040888963407ull;
-  }
-  GUID g{};
-  g.Data1 = static_cast<std::uint32_t>(h1 >> 32);
-  g.Data2 = static_cast<std::uint16_t>(h1 >> 16);
-  g.Data3 = static_cast<std::uint16_t>((h1 & 0x0FFF) | 0x5000);
-  for (int i = 0; i < 8; ++i) g.Data4[i] = static_cast<std::uint8_t>(h2 >> (8 * i));
-  g.Data4[0] = static_cast<std::uint8_t>((g.Data4[0] & 0x3F) | 0x80);
-  return win32::FormatGuidW(g);
-}
-
-}  // namespace
 
 std::wstring UpperId(const std::wstring& id) {
   std::wstring out = id;
@@ -187,20 +161,14 @@ std::shared_ptr<const std::vector<Platform::Row>> Platform::SharedRows() const {
     if (rows_ && rowsSignature_ == signature) return rows_;
   }
   auto rows = std::make_shared<std::vector<Row>>();
-  for (const auto& d : win32::devices::Load(path).devices) {
-    if (!d.present || d.problemCode != 0) continue;
-    for (const auto& itf : d.interfaces) {
-      if (!SameText(itf.classGuid, mbim::kEndpointInterfaceClass) || itf.node.empty()) continue;
-      auto prop = d.properties.find(mbim::kInterfaceIdProperty);
-      Row r;
-      r.id = prop != d.properties.end() ? win32::Utf8ToWide(prop->second) : DerivedId(d.instanceId);
-      r.node = itf.node;
-      r.manufacturer = win32::Utf8ToWide(d.manufacturer);
-      r.path = win32::Utf8ToWide(itf.path);
-      r.key = UpperId(r.id);
-      rows->push_back(std::move(r));
-      break;
-    }
+  for (auto& f : mbim::ListFunctions(win32::devices::Load(path))) {
+    Row r;
+    r.id = std::move(f.id);
+    r.node = std::move(f.node);
+    r.manufacturer = std::move(f.manufacturer);
+    r.path = std::move(f.path);
+    r.key = UpperId(r.id);
+    rows->push_back(std::move(r));
   }
   std::lock_guard<std::mutex> lock(rowsLock_);
   rowsSignature_ = signature;
