@@ -2,6 +2,7 @@
 // and hands it to the GNSS information page while that page is shown.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/AppMessages.h"
 #include "app/AtResultDispatcher.h"
@@ -39,7 +40,8 @@ void ComThread_Process::RunNmeaWorker() {
       continue;
     }
     parser->Reset();
-    for (const char c : item.m_strText1.str()) parser->FeedByte(static_cast<std::uint8_t>(c));
+    const std::string& chunk = item.m_strText1.str();
+    parser->Feed(chunk.data(), chunk.size());
     const int shown = CAtResultDispatcher::GetInstance()->GetCurrentPageId();
     if (shown == kGnssInfoPageId) {
       if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
