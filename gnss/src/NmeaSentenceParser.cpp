@@ -126,9 +126,10 @@ void NmeaSentenceParser::Feed(const char* data, std::size_t size) {
     const std::size_t start = restart ? static_cast<std::size_t>(dollar - from) : 0;
     const std::int32_t base = restart ? 0 : writePosition;
     const std::size_t take = segment - start;
-    if (!newline || (!restart && wrapped) || base + take >= static_cast<std::size_t>(kLineSize)) {
-      // A line that wraps the buffer, or the unfinished end of the chunk:
-      // byte by byte.
+    if (!newline || base + take >= static_cast<std::size_t>(kLineSize)) {
+      // A line that wraps the buffer here, or the unfinished end of the
+      // chunk: byte by byte. (The end of a line that wrapped before is copied
+      // like any other: its end judges it from the buffer.)
       for (std::size_t i = 0; i < segment; ++i) FeedByte(static_cast<std::uint8_t>(from[i]));
     } else {
       // The whole line fits: copy it, then sum what lies before its first '*'

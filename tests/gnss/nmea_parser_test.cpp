@@ -216,12 +216,18 @@ TEST_F(Parser, AChunkFedWholeOrInPiecesGivesTheRecordOfFeedingByteByByte) {
                      std::string(1500, 'x') + "\n" + Sentence("GPGSV,2,2,05,09,50,140,34") + "*" +
                      std::string(1020, 'y') + "\n" + "$GPRMC,1*\n" + std::string(1023, 'z') + "\n" +
                      Sentence("GNGSA,A,3,01,02,,,,,,,,,,,2.0,1.1,1.6,1") +
-                     Sentence("GPRMC,111111,A,1000.000,N,02000.000,E,3.0,4.0,010225,,,A") + "+ELCS: $GPGGA,12";
+                     Sentence("GPRMC,111111,A,1000.000,N,02000.000,E,3.0,4.0,010225,,,A") +
+                     // Lines of 1023 bytes fit the buffer, of 1024 wrap it.
+                     Sentence(kGga + std::string(1017 - kGga.size(), '0')) +
+                     Sentence("GPGGA,123519.25,4807.038,N,01131.000,E,1,09,0.9,545.4,M,46.9,M,," +
+                              std::string(1018 - kGga.size(), '0')) +
+                     "+ELCS: $GPGGA,12";
   auto bytewise = std::make_unique<NmeaSentenceParser>();
   bytewise->Reset();
   for (char c : text) bytewise->FeedByte(static_cast<std::uint8_t>(c));
   ASSERT_EQ(bytewise->fix.satellitesListed, 5);
   ASSERT_EQ(bytewise->fix.year, 2025);
+  ASSERT_EQ(bytewise->fix.satellitesUsed, 8);
   std::srand(7);
   for (int round = 0; round < 200; ++round) {
     SetUp();
