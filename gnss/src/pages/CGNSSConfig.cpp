@@ -40,6 +40,13 @@ bool IsItemSelect(const DuiLib::TNotifyUI& msg, const wchar_t* name) {
 
 void Info(const wchar_t* text) { MessageBoxW(nullptr, text, L"Orvessa", MB_OK | MB_ICONINFORMATION); }
 
+// The end of a KML export or CEP report, with what the NMEA file's reading
+// left out.
+void Finished(const GgaReadCounts& counts) {
+  const std::wstring left = DescribeGgaReadCounts(counts);
+  Info(left.empty() ? L"finish" : (L"finish\n" + left).c_str());
+}
+
 std::wstring Trimmed(const std::wstring& text) {
   const std::size_t a = text.find_first_not_of(L" \t\r\n");
   if (a == std::wstring::npos) return std::wstring();
@@ -264,7 +271,7 @@ void CGNSSConfig::ExportKml() {
     MessageBoxW(nullptr, (L"open file " + r.outputPath + L" fail!").c_str(), L"", MB_OK);
     return;
   }
-  Info(L"finish");
+  Finished(r.counts);
 }
 
 void CGNSSConfig::ComputeCep() {
@@ -274,8 +281,7 @@ void CGNSSConfig::ComputeCep() {
   double latitude = 0, longitude = 0;
   // 0 is a reference like any other; an empty or unreadable edit is not.
   if (!ReadReference(FindControl(L"2_1_latitude_edit"), latitude) ||
-      !ReadReference(FindControl(L"2_1_longitude_edit"), longitude) || latitude < -90 || latitude > 90 ||
-      longitude < -180 || longitude > 180)
+      !ReadReference(FindControl(L"2_1_longitude_edit"), longitude) || !IsCepReference(latitude, longitude))
     return Info(L"Please enter the reference latitude and longitude in degrees.");
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -285,7 +291,7 @@ void CGNSSConfig::ComputeCep() {
     MessageBoxW(nullptr, (L"open file " + r.outputPath + L" fail!").c_str(), L"", MB_OK);
     return;
   }
-  Info(L"finish");
+  Finished(r.counts);
 }
 
 void CGNSSConfig::Notify(DuiLib::TNotifyUI& msg) {
