@@ -132,6 +132,12 @@ TEST_F(NmeaFiles, OnlyWholeGgaLinesWithARightChecksumAndAFixCountAndTheRestIsTol
       {"cut", cutWest, 2, 0, 1, 0},
       {"no checksum", "$GPGGA,1,0100.000,N,00100.000,W,1,08,0.9,1,M,,M,,\r\n", 2, 0, 1, 0},
       {"one digit", west.substr(0, west.size() - 3) + "\r\n", 2, 0, 1, 0},
+      {"wrong first digit", [&] {
+         std::string l = west;
+         char& digit = l[l.size() - 4];
+         digit = digit == '0' ? '1' : '0';
+         return l;
+       }(), 2, 0, 1, 0},
       {"lower case", "$GPGGA,1,0100.000,N,00100.000,E,1,08,0.9,1,M,,M,,*6f\r\n", 2, 0, 1, 0},
       {"quality 0", Sentence("GPGGA,1,0100.000,N,00000.000,E,0,00,99,1,M,,M,,"), 2, 0, 0, 1},
       {"quality empty", Sentence("GPGGA,1,0100.000,N,00000.000,E,,00,99,1,M,,M,,"), 2, 0, 0, 1},
@@ -139,6 +145,7 @@ TEST_F(NmeaFiles, OnlyWholeGgaLinesWithARightChecksumAndAFixCountAndTheRestIsTol
       {"a NUL byte", std::string("$GPGGA,1,01") + '\0' + "00.000,N,00100.000,E,1,08,0.9,1,M,,M,,*00\r\n", 2, 1, 0, 0},
       {"255 characters", padded(255), 3, 0, 0, 0},
       {"256 characters", padded(256), 2, 1, 0, 0},
+      {"256 characters, LF", padded(256).substr(0, 256) + "\n", 2, 1, 0, 0},
       {"other sentence", Sentence("GPRMC,1,A,0100.000,N,00100.000,E,0,0,010124,,,A"), 2, 0, 0, 0},
   };
   for (const Case& c : cases) {
