@@ -82,6 +82,14 @@ int ConfigIndex(const CStringArray& lines, const wchar_t* item) {
   return -1;
 }
 
+// The text without one pair of double quotes around it: the module quotes
+// the server name it reports, and a name typed with its quotes is the same
+// name.
+std::wstring Unquoted(const std::wstring& text) {
+  if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
 bool AllDigits(const std::wstring& s) { return !s.empty() && s.find_first_not_of(L"0123456789") == std::wstring::npos; }
 
 bool ReadReference(DuiLib::CControlUI* edit, double& value) {
@@ -161,7 +169,8 @@ void CGNSSConfig::SetSuplServer() {
   DuiLib::CControlUI* server = FindControl(kServerEdit);
   DuiLib::CControlUI* port = FindControl(kPortEdit);
   if (!server || !port) return;
-  const CStringW command = Format(L"AT+GTAGPSSERV=\"%ls\",%ls", server->GetText().GetData(), port->GetText().GetData());
+  const std::wstring name = Unquoted(Trimmed(server->GetText().str()));
+  const CStringW command = Format(L"AT+GTAGPSSERV=\"%ls\",%ls", name.c_str(), port->GetText().GetData());
   QueueGnssBatch(m_nPageId, {{kCmdSetServer, command}, {kCmdQueryServer, L"AT+GTAGPSSERV?"}}, true);
   server->SetText(L"");
   port->SetText(L"");
@@ -351,7 +360,7 @@ void CGNSSConfig::OnATResponse(CAtRequestItem item) {
     }
     case kCmdQueryServer: {
       const std::vector<std::wstring> parts = Parts(tools->GetItemOrNull(lines, 1));
-      m_pending.server = parts.size() > 0 ? parts[0].c_str() : L"!!!NULL!!!";
+      m_pending.server = parts.size() > 0 ? Unquoted(parts[0]).c_str() : L"!!!NULL!!!";
       m_pending.port = parts.size() > 1 ? parts[1].c_str() : L"!!!NULL!!!";
       m_pending.serverValid = 1;
       break;
