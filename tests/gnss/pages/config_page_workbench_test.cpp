@@ -110,10 +110,9 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
            wb.Text(L"2_1_SUPL_server_edit") == L"supl.kt590.test" && wb.Text(L"2_1_SUPL_port_edit") == L"7275";
   });
   wb.Do("new settings", [&] {
-    EXPECT_EQ(sim.Order("log gnss").find("\"\"supl"), std::string::npos);
     Select(wb, L"2_1_GNSS_Mode_CB", L"MSA");
     Select(wb, L"2_1_SUPL_security_cmbo", L"Enable");
-    wb.Find(L"2_1_SUPL_server_edit")->SetText(L"supl.example.org");
+    wb.Find(L"2_1_SUPL_server_edit")->SetText(L"\"supl.example.org\"");  // typed with quotes
     wb.Find(L"2_1_SUPL_port_edit")->SetText(L"7276");
   });
   wb.Then("set the server", [&] { return wb.Click(L"2_1_SUPLServer_Set_BT"); });
@@ -122,7 +121,8 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
   wb.Then("refresh the security", [&] { return wb.Click(L"2_1_SUPL_Security_Refresh_BT"); });
   wb.Then("the module kept them", [&] {
     return wb.Text(L"2_1_GNSS_Mode_CB") == L"MSA" && wb.Text(L"2_1_SUPL_security_cmbo") == L"Enable" &&
-           wb.Text(L"2_1_SUPL_server_edit") == L"supl.example.org";
+           wb.Text(L"2_1_SUPL_server_edit") == L"supl.example.org" &&
+           sim.Order("log gnss").find("\tAT+GTAGPSSERV=\"supl.example.org\",7276") != std::string::npos;
   });
 
   // A certificate in place 3: uploaded, listed, deleted.
