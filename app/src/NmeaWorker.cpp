@@ -29,6 +29,12 @@ void ComThread_Process::RunNmeaWorker() {
   // The parser state is large; one per worker, zeroed for every chunk.
   auto parser = std::make_unique<NmeaSentenceParser>();
   while (!StopRequested(kNmeaWorker)) {
+    // The GNSS-port worker's news, told in order after the chunks before it.
+    if (gnssStoppedNews_.exchange(false)) {
+      nmeaQueue_.Clear();  // what is left is of the lost port
+      TellNmeaReceivers(&INmeaFixReceiver::NmeaStopped);
+    }
+    if (gnssReturnedNews_.exchange(false)) TellNmeaReceivers(&INmeaFixReceiver::GnssPortReturned);
     if (!gnssPort_.IsOpen()) {
       nmeaQueue_.Clear();
       Sleep(kClosedPortWait);
@@ -50,4 +56,10 @@ void ComThread_Process::RunNmeaWorker() {
         receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
     }
   }
+}
+
+void ComThread_Process::TellNmeaReceivers(void (INmeaFixReceiver::*news)()) {
+  // Both pages hear it whichever is shown: each shows it when it is next shown.
+  if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) (receiver->*news)();
+  if (INmeaFixReceiver* receiver = satelliteListReceiver_.load()) (receiver->*news)();
 }

@@ -45,6 +45,9 @@ class ComThread_Process {
   static constexpr DWORD kGnssGatherTimeout = 1000;
   static constexpr int kGnssQuietPasses = 4;
   static constexpr DWORD kGnssQuietPass = 40;
+  // While the GNSS port is open, the device table is looked at this often
+  // for its row; a row gone counts as the port lost.
+  static constexpr DWORD kGnssRowCheckInterval = 1000;
   static constexpr int kMaxSendFailures = 3;      // the next one ends the connection
   // While no transport is active nothing takes the main AT queue: it keeps
   // at most this many requests (the newest) until a transport starts, which
@@ -97,6 +100,8 @@ class ComThread_Process {
   // Opens `port` for the thread `*threadId` and starts its reader: 1, or -1
   // after telling the user why not.
   int OpenPort(int portNumber, const DWORD* threadId, CSerialPort& port);
+  // The same without telling anyone: null when open, else why not.
+  const wchar_t* TryOpenPort(int portNumber, const DWORD* threadId, CSerialPort& port);
 
   // Sends the command's bytes: false when the port is closed or takes no
   // more.
@@ -158,8 +163,13 @@ class ComThread_Process {
   void AtPortLost();
   bool DiscardStaleInput(bool afterTimeOut);
   void DiscardBetweenCommands(std::string_view bytes, bool afterTimeOut);
-  // T3's loss of the GNSS port.
+  // T3's loss of the GNSS port, its watch on the port's row in the device
+  // table and the port's return.
   void GnssPortLost();
+  bool GnssRowStillPresent();
+  bool ReopenGnssPort();
+  // T4's news for the GNSS pages.
+  void TellNmeaReceivers(void (INmeaFixReceiver::*news)());
 
   bool StopRequested(Worker worker) const;
   void ClearStopFlag(Worker worker);
@@ -181,4 +191,12 @@ class ComThread_Process {
   HANDLE mbimWake_ = nullptr;
   std::atomic<INmeaFixReceiver*> nmeaReceiver_{nullptr};
   std::atomic<INmeaFixReceiver*> satelliteListReceiver_{nullptr};
+  // The GNSS port was lost: T3 opens it again when its row returns.
+  std::atomic<bool> gnssReopen_{false};
+  // For T4: the GNSS pages are to hear that the data stopped, or that the
+  // port is back.
+  std::atomic<bool> gnssStoppedNews_{false};
+  std::atomic<bool> gnssReturnedNews_{false};
+  // The COM number the GNSS port was last opened on.
+  std::atomic<int> gnssPortNumber_{0};
 };
