@@ -4,9 +4,9 @@
 
 #include "InputGathering.h"
 #include "WorkerWait.h"
+#include "app/AppLog.h"
 #include "app/AppMessages.h"
 #include "app/ComThread_Process.h"
-#include "app/AppLog.h"
 #include "app/GnssReplySplit.h"
 #include "app/PortDiscovery.h"
 
