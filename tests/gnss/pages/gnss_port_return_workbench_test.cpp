@@ -1,6 +1,6 @@
 // The GNSS port going away and coming back while the information page shows
 // a live fix: the page says the data stopped (its values emptied, one log
-// line a loss), the AT transport stays as it is, and the port opens again on
+// line a loss; the satellite list empties), the AT transport stays as it is, and the port opens again on
 // its own when the module lists it again: after a dropped port, a row that
 // left the device table, and a reboot.
 #include <memory>
@@ -57,6 +57,18 @@ bool SetGnssRowPresent(bool present) {
   return found && win32::devices::Save(table);
 }
 
+void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pageId) {
+  wb.Then(name, [&wb, option, pageId, last = std::make_shared<Clock::time_point>()] {
+    if (wb.frame().CurrentPageId() == pageId) return true;
+    if (Clock::now() - *last > 300ms) {
+      *last = Clock::now();
+      wb.Click(L"opt_GNSS");
+      wb.Click(option);
+    }
+    return false;
+  });
+}
+
 TEST(GnssPortReturn, ThePageShowsTheDataStoppedAndThePortReturnsAfterADropAndAReboot) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess sim(testing_support::AtPortModule(root.path()));
@@ -65,15 +77,7 @@ TEST(GnssPortReturn, ThePageShowsTheDataStoppedAndThePortReturnsAfterADropAndARe
   ComThread_Process* engine = ComThread_Process::GetInstance();
 
   wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
-  wb.Then("the information page", [&, last = std::make_shared<Clock::time_point>()] {
-    if (wb.frame().CurrentPageId() == 203) return true;
-    if (Clock::now() - *last > 300ms) {
-      *last = Clock::now();
-      wb.Click(L"opt_GNSS");
-      wb.Click(L"opt_GNSS_Factory_Test");
-    }
-    return false;
-  });
+  GoTo(wb, "the information page", L"opt_GNSS_Factory_Test", 203);
   wb.Then("the receiver reads off", [&] { return engine->GnssPort().IsOpen() && !Checked(wb, L"2_3_Gnss_Power_OPT"); });
   wb.Then("power on", [&] { return wb.Click(L"2_3_Gnss_Power_OPT"); });
   // The UTC time moving shows the data is live.
@@ -95,7 +99,13 @@ TEST(GnssPortReturn, ThePageShowsTheDataStoppedAndThePortReturnsAfterADropAndARe
   };
   live("before");
 
+  // Dropped while the satellite list is shown: the list empties at once, and
+  // the information page shows the stop when it is shown again.
+  GoTo(wb, "the satellite list page", L"opt_GNSS_Map_Show", 202);
+  wb.Then("the satellites listed", [&] { return ListCount(wb, L"2_2_statellite_Info_list") > 0; }, 6s);
   wb.Do("drop the GNSS port", [&] { ASSERT_EQ(sim.Order("drop gnss"), "ok"); });
+  wb.Then("the list emptied", [&] { return ListCount(wb, L"2_2_statellite_Info_list") == 0; }, 5s);
+  GoTo(wb, "back on the information page", L"opt_GNSS_Factory_Test", 203);
   stopped("dropped");
   wb.Do("the AT transport untouched, the loss logged once", [&] {
     EXPECT_FALSE(engine->GnssPort().IsOpen());
