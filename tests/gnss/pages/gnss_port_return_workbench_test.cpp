@@ -1,8 +1,9 @@
 // The GNSS port going away and coming back while the information page shows
-// a live fix: the page says the data stopped (its values emptied, one log
-// line a loss; the satellite list empties), the AT transport stays as it is, and the port opens again on
-// its own when the module lists it again: after a dropped port, a row that
-// left the device table, and a reboot.
+// a live fix: the pages say the data stopped (the information page's values
+// emptied, the satellite list emptied, one log line a loss), the AT transport
+// stays as it is, and the port opens again on its own when the module lists
+// it again: after a dropped port, a row that left the device table, and a
+// reboot.
 #include <memory>
 #include <string>
 #include <vector>
