@@ -66,12 +66,19 @@ void ComThread_Process::GnssPortLost() {
   PostToOwner(kGnssPortWorker, UM_TRANSPORT_LOST, kTransportLostGnssPort);
 }
 
-bool ComThread_Process::GnssRowStillPresent() {
+bool ComThread_Process::GnssRowStillPresent(int& seenNumber) {
   int number = 0;
   const int found = SearchCommPortQuietly(L"GNSS", &number);
   // A device table that cannot be read says nothing about the port.
   if (found != 0 && found != 1) return true;
-  return found == 1 && number == gnssPortNumber_.load();
+  const int open = gnssPortNumber_.load();
+  if (found == 1 && number == open) {
+    seenNumber = open;
+    return true;
+  }
+  // Only a port once seen listed as the GNSS port can be seen to leave: one
+  // opened by its number alone is not watched.
+  return seenNumber != open;
 }
 
 bool ComThread_Process::ReopenGnssPort() {
@@ -88,10 +95,12 @@ bool ComThread_Process::ReopenGnssPort() {
 
 void ComThread_Process::RunGnssPortWorker() {
   TickSpan sinceRowCheck;
+  int seenRow = 0;  // the COM number the open port was seen listed with
   for (;;) {
     if (StopRequested(kGnssPortWorker)) return;
     if (!gnssPort_.IsOpen()) {
       gnssPortQueue_.Clear();
+      seenRow = 0;
       // A lost port comes back on its own once the module lists it again.
       if (!gnssReopen_.load() || !ReopenGnssPort()) {
         Sleep(kClosedPortWait);
@@ -103,7 +112,7 @@ void ComThread_Process::RunGnssPortWorker() {
     // still answers.
     if (sinceRowCheck.Elapsed() >= kGnssRowCheckInterval) {
       sinceRowCheck = TickSpan();
-      if (!GnssRowStillPresent()) {
+      if (!GnssRowStillPresent(seenRow)) {
         GnssPortLost();
         continue;
       }

@@ -46,7 +46,7 @@ class ComThread_Process {
   static constexpr int kGnssQuietPasses = 4;
   static constexpr DWORD kGnssQuietPass = 40;
   // While the GNSS port is open, the device table is looked at this often
-  // for its row; a row gone counts as the port lost.
+  // for its row; a row gone (once seen) counts as the port lost.
   static constexpr DWORD kGnssRowCheckInterval = 1000;
   static constexpr int kMaxSendFailures = 3;      // the next one ends the connection
   // While no transport is active nothing takes the main AT queue: it keeps
@@ -166,7 +166,7 @@ class ComThread_Process {
   // T3's loss of the GNSS port, its watch on the port's row in the device
   // table and the port's return.
   void GnssPortLost();
-  bool GnssRowStillPresent();
+  bool GnssRowStillPresent(int& seenNumber);
   bool ReopenGnssPort();
   // T4's news for the GNSS pages.
   void TellNmeaReceivers(void (INmeaFixReceiver::*news)());
