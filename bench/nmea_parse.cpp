@@ -2,7 +2,7 @@
 // here: per epoch GGA, RMC, three GSA (GPS, GLONASS, BeiDou) and GSV
 // sequences of GPS, GLONASS, Galileo and BeiDou, each line behind the GNSS
 // port's "+ELCS: " prefix. Every epoch is one chunk, parsed as the NMEA
-// worker does (reset, then byte by byte). Prints ns per sentence.
+// worker does (reset, then the whole chunk). Prints ns per sentence.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +75,7 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& chunk : day) {
       parser->Reset();
-      for (char c : chunk) parser->FeedByte(static_cast<std::uint8_t>(c));
+      parser->Feed(chunk.data(), chunk.size());
       check += parser->fix.satellitesListed + parser->fix.second;
     }
     const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();

@@ -112,22 +112,28 @@ bool ComThread_Process::ConnectCom(int portNumber) {
 }
 
 int ComThread_Process::OpenPort(int portNumber, const DWORD* threadId, CSerialPort& port) {
+  if (const wchar_t* why = TryOpenPort(portNumber, threadId, port)) {
+    ShowUserMessage(why);
+    return -1;
+  }
+  return 1;
+}
+
+const wchar_t* ComThread_Process::TryOpenPort(int portNumber, const DWORD* threadId, CSerialPort& port) {
   const DWORD receiver = threadId ? *threadId : 0;
   if (portNumber <= 0 ||
       !port.InitPortEX(receiver, static_cast<UINT>(portNumber), kBaudRate, kParity, kDataBits, kStopBits, kEventMask,
-                       kWriteBufferSize, kPortTimeout, kPortTimeout, kPortTimeout, kPortTimeout, kPortTimeout)) {
-    ShowUserMessage(L"Open COM port failed!");
-    return -1;
-  }
+                       kWriteBufferSize, kPortTimeout, kPortTimeout, kPortTimeout, kPortTimeout, kPortTimeout))
+    return L"Open COM port failed!";
   // InitPortEX closed the port first and waited for its old reader.
   if (port.m_hThread) CloseHandle(port.m_hThread);
   port.m_hThread = CreateThread(nullptr, 0, &CSerialPort::CommThreadEX, &port, 0, nullptr);
   if (!port.m_hThread) {
     port.ClosePort();  // an open port without its reader would never deliver
-    ShowUserMessage(L"COM port monitoring failed!");
-    return -1;
+    return L"COM port monitoring failed!";
   }
-  return 1;
+  if (&port == &gnssPort_) gnssPortNumber_.store(portNumber);
+  return nullptr;
 }
 
 bool ComThread_Process::StopRequested(Worker worker) const { return stopFlags_->words[1 + worker].load() == 1; }

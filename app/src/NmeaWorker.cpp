@@ -2,6 +2,7 @@
 // and hands it to the GNSS information page while that page is shown.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/AppMessages.h"
 #include "app/AtResultDispatcher.h"
@@ -28,6 +29,12 @@ void ComThread_Process::RunNmeaWorker() {
   // The parser state is large; one per worker, zeroed for every chunk.
   auto parser = std::make_unique<NmeaSentenceParser>();
   while (!StopRequested(kNmeaWorker)) {
+    // The GNSS-port worker's news, told in order after the chunks before it.
+    if (gnssStoppedNews_.exchange(false)) {
+      nmeaQueue_.Clear();  // what is left is of the lost port
+      TellNmeaReceivers(&INmeaFixReceiver::NmeaStopped);
+    }
+    if (gnssReturnedNews_.exchange(false)) TellNmeaReceivers(&INmeaFixReceiver::GnssPortReturned);
     if (!gnssPort_.IsOpen()) {
       nmeaQueue_.Clear();
       Sleep(kClosedPortWait);
@@ -39,7 +46,8 @@ void ComThread_Process::RunNmeaWorker() {
       continue;
     }
     parser->Reset();
-    for (const char c : item.m_strText1.str()) parser->FeedByte(static_cast<std::uint8_t>(c));
+    const std::string& chunk = item.m_strText1.str();
+    parser->Feed(chunk.data(), chunk.size());
     const int shown = CAtResultDispatcher::GetInstance()->GetCurrentPageId();
     if (shown == kGnssInfoPageId) {
       if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
@@ -48,4 +56,10 @@ void ComThread_Process::RunNmeaWorker() {
         receiver->UpdateNmeaInfo(item.m_strText1, parser->fix);
     }
   }
+}
+
+void ComThread_Process::TellNmeaReceivers(void (INmeaFixReceiver::*news)()) {
+  // Both pages hear it whichever is shown: each shows it when it is next shown.
+  if (INmeaFixReceiver* receiver = nmeaReceiver_.load()) (receiver->*news)();
+  if (INmeaFixReceiver* receiver = satelliteListReceiver_.load()) (receiver->*news)();
 }

@@ -15,11 +15,17 @@ bool HoldsAcceptedVendorId(const CStringW& upperId) {
   return false;
 }
 
-void LogW(int level, const CStringW& text) { CAppLog::GetInstance()->WriteW(level, text.GetString()); }
 
 }  // namespace
 
-int SearchCommPort(const CStringW& kind, int* portNumber) {
+namespace {
+
+// SearchCommPort's work; `log` false keeps it out of the log, for the look-ups
+// that repeat every second.
+int FindCommPort(const CStringW& kind, int* portNumber, bool log) {
+  const auto LogW = [log](int level, const CStringW& text) {
+    if (log) CAppLog::GetInstance()->WriteW(level, text.GetString());
+  };
   CStringW match = kind;
   match.MakeUpper();
   bool found = false;
@@ -54,12 +60,18 @@ int SearchCommPort(const CStringW& kind, int* portNumber) {
   });
   switch (result) {
     case device_scan::ScanResult::kListFailed:
-      CAppLog::GetInstance()->WriteA(1, "[error] SetupDiGetClassDevs failed");
+      LogW(1, L"[error] SetupDiGetClassDevs failed");
       return E_FAIL;
     case device_scan::ScanResult::kIdFailed:
-      CAppLog::GetInstance()->WriteA(1, "[error] SetupDiGetDeviceInstanceId failed");
+      LogW(1, L"[error] SetupDiGetDeviceInstanceId failed");
       return E_FAIL;
     default:
       return found ? 1 : 0;
   }
 }
+
+}  // namespace
+
+int SearchCommPort(const CStringW& kind, int* portNumber) { return FindCommPort(kind, portNumber, true); }
+
+int SearchCommPortQuietly(const CStringW& kind, int* portNumber) { return FindCommPort(kind, portNumber, false); }

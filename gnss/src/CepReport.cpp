@@ -6,7 +6,7 @@
 
 #include "app/GreatCircleDistance.h"
 #include "gnss/GgaPositionReader.h"
-#include "win32/host.h"
+#include "gnss/RecordedFile.h"
 
 CepSummary SummarizeCep(std::vector<double> distances) {
   CepSummary s;
@@ -22,6 +22,10 @@ CepSummary SummarizeCep(std::vector<double> distances) {
   s.cep90 = at(0.9);
   s.cep95 = at(0.95);
   return s;
+}
+
+bool IsCepReference(double latitude, double longitude) {
+  return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
 }
 
 std::string FormatCepSummary(const CepSummary& summary) {
@@ -43,25 +47,25 @@ std::wstring CepReportFileName(const std::wstring& folder, const SYSTEMTIME& now
 CepReportResult WriteCepReport(const std::wstring& nmeaPath, double referenceLatitude, double referenceLongitude,
                                const SYSTEMTIME& now) {
   CepReportResult result;
-  if (nmeaPath.empty()) return result;
-  std::FILE* probe = std::fopen(win32::host::ToNative(nmeaPath).c_str(), "rb");
-  if (probe == nullptr) return result;
-  std::fclose(probe);
+  std::FILE* in = OpenRecordedFile(nmeaPath);
+  if (in == nullptr) return result;
 
   result.outputPath = CepReportFileName(FolderOfPath(nmeaPath), now);
-  std::FILE* out = std::fopen(win32::host::ToNative(result.outputPath).c_str(), "wb");
+  std::FILE* out = CreateToolOutput(result.outputPath);
   if (out == nullptr) {
+    std::fclose(in);
     result.status = CepReportResult::kOutputFailed;
     return result;
   }
   std::vector<double> distances;
-  ReadGgaPositions(nmeaPath, [&](const GgaPosition& p) {
+  result.counts = ReadGgaPositions(in, [&](const GgaPosition& p) {
     if (p.zero) return;
     const double d = GreatCircleDistance(referenceLatitude, referenceLongitude, p.latitude, p.longitude);
     distances.push_back(d);
     std::fprintf(out, "%f,%f,%f,%f------CEP:Distance=%0.2f\r\n", referenceLatitude, referenceLongitude, p.latitude,
                  p.longitude, d);
   });
+  std::fclose(in);
   result.summary = SummarizeCep(std::move(distances));
   std::fputs(FormatCepSummary(result.summary).c_str(), out);
   const bool written = std::fclose(out) == 0;

@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "gnss/GgaPositionReader.h"
-#include "win32/host.h"
+#include "gnss/RecordedFile.h"
 
 namespace {
 
@@ -33,25 +33,25 @@ std::wstring KmlTrackFileName(const std::wstring& folder, const SYSTEMTIME& now)
 
 KmlTrackExportResult ExportKmlTrack(const std::wstring& nmeaPath, const SYSTEMTIME& now) {
   KmlTrackExportResult result;
-  if (nmeaPath.empty()) return result;
-  std::FILE* probe = std::fopen(win32::host::ToNative(nmeaPath).c_str(), "rb");
-  if (probe == nullptr) return result;
-  std::fclose(probe);
+  std::FILE* in = OpenRecordedFile(nmeaPath);
+  if (in == nullptr) return result;
 
   result.outputPath = KmlTrackFileName(FolderOfPath(nmeaPath), now);
-  std::FILE* out = std::fopen(win32::host::ToNative(result.outputPath).c_str(), "wb");
+  std::FILE* out = CreateToolOutput(result.outputPath);
   if (out == nullptr) {
+    std::fclose(in);
     result.status = KmlTrackExportResult::kOutputFailed;
     return result;
   }
   // The header is written even for a file without positions, so that the
   // output is always a whole document.
   std::fputs(kHeader, out);
-  ReadGgaPositions(nmeaPath, [&](const GgaPosition& p) {
+  result.counts = ReadGgaPositions(in, [&](const GgaPosition& p) {
     if (p.zero) return;
     std::fprintf(out, "%lf,%lf\r\n", p.longitude, p.latitude);
     ++result.points;
   });
+  std::fclose(in);
   std::fputs(kFooter, out);
   const bool written = std::fclose(out) == 0;
   result.status = written ? KmlTrackExportResult::kDone : KmlTrackExportResult::kOutputFailed;

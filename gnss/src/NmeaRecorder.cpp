@@ -1,10 +1,12 @@
 #include "gnss/NmeaRecorder.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "app/AppendTextToFile.h"
 #include "app/CreateMultiLevelDirectory.h"
 #include "app/TextTools.h"
+#include "gnss/NmeaChecksum.h"
 
 std::string NmeaRecorder::RecordFolder(const std::string& programFolder) {
   std::string folder = programFolder;
@@ -42,16 +44,42 @@ std::string NmeaRecorder::AverageLine(const NmeaFixRecord& fix) {
   return text;
 }
 
-std::string NmeaRecorder::GgaBlock(const std::string& chunk) {
-  CStringA out;
-  CTextTools::GetInstance()->CollectTaggedLines("GGA", CStringA(chunk), out);
-  return out.str();
+namespace {
+
+// The sentences of a chunk that hold `tag`, each from its '$' up to and with
+// its line end (or a '"'), followed by "\r\n", in chunk order. Only those
+// whose checksum is present and right are taken, byte for byte as received;
+// a sentence holding "MTK" ends what is taken of the chunk.
+std::string CollectSentences(std::string_view chunk, std::string_view tag) {
+  std::string out;
+  std::size_t searchFrom = 0;
+  for (;;) {
+    const std::size_t hit = chunk.find(tag, searchFrom);
+    if (hit == std::string_view::npos) return out;
+    // A '$' before the search position was already taken.
+    const std::size_t dollar = chunk.rfind('$', hit);
+    if (dollar == std::string_view::npos || dollar < searchFrom) {
+      searchFrom = hit + tag.size();
+      continue;
+    }
+    const std::size_t end = chunk.find_first_of("\n\"", dollar);
+    if (end == std::string_view::npos) return out;
+    const std::string_view piece = chunk.substr(dollar, end - dollar + 1);
+    if (piece.find("MTK") != std::string_view::npos) return out;
+    if (NmeaChecksumGood(piece)) {
+      out.append(piece);
+      out += "\r\n";
+    }
+    searchFrom = end;
+  }
 }
 
+}  // namespace
+
+std::string NmeaRecorder::GgaBlock(const std::string& chunk) { return CollectSentences(chunk, "GGA"); }
+
 std::string NmeaRecorder::AllBlock(const std::string& chunk, const std::string& averageLine) {
-  CStringA out;
-  CTextTools::GetInstance()->CollectTaggedLines("$", CStringA(chunk), out);
-  return out.str() + "\r\n\r\nOK\r\n\r\n\r\n\r\n" + averageLine + "\r\n\r\n";
+  return CollectSentences(chunk, "$") + "\r\n\r\nOK\r\n\r\n\r\n\r\n" + averageLine + "\r\n\r\n";
 }
 
 std::string NmeaRecorder::Start(const std::string& programFolder, const SYSTEMTIME& now) {

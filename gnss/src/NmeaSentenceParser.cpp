@@ -1,8 +1,10 @@
 #include "gnss/NmeaSentenceParser.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>  // memrchr
 #include <limits>
 
 namespace {
@@ -15,6 +17,7 @@ enum TalkerKind {
   kGalileo = NmeaSatelliteEntry::kGalileo,
   kQzss = NmeaSatelliteEntry::kQzss,
   kNavic = NmeaSatelliteEntry::kNavic,
+  kSbas = NmeaSatelliteEntry::kSbas,
 };
 
 // Double to int32 by truncation toward zero. Values that do not fit (a long
@@ -28,9 +31,15 @@ std::int32_t Truncate(double v) {
 // of different systems with the same small number never share a slot. A
 // talker that names no system (GN and the like) uses the common numbering,
 // in which 1..64 are GPS and SBAS, 65..96 GLONASS and 201..264 BeiDou.
+// SBAS satellites given by their own numbers (120..151) take the slots of
+// their NMEA numbers 33..64.
+constexpr std::int32_t kSbasNumberOffset = 87;
+
 int SlotFor(TalkerKind kind, std::int32_t prn) {
   switch (kind) {
     case kGps:
+    case kSbas:
+      if (prn >= 120 && prn <= 151) return prn - kSbasNumberOffset;
       return (prn >= 1 && prn <= 64) ? prn : 0;
     case kGlonass:
       if (prn >= 1 && prn <= 32) return prn + 64;
@@ -52,7 +61,8 @@ int SlotFor(TalkerKind kind, std::int32_t prn) {
 }
 
 std::int32_t SystemOfSlot(int slot) {
-  if (slot >= 1 && slot <= 64) return kGps;
+  if (slot >= 1 && slot <= 32) return kGps;
+  if (slot >= 33 && slot <= 64) return kSbas;
   if (slot >= 65 && slot <= 96) return kGlonass;
   if (slot >= 101 && slot <= 136) return kGalileo;
   if (slot >= 141 && slot <= 150) return kQzss;
@@ -66,6 +76,84 @@ bool SlotInRange(int slot) { return slot >= 1 && slot < NmeaFixRecord::kSatellit
 }  // namespace
 
 void NmeaSentenceParser::Reset() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+
+namespace {
+
+// Word-at-a-time helpers for the line scans: eight bytes are looked at in one
+// step, and only the bytes of interest are then visited one by one.
+static_assert(std::endian::native == std::endian::little, "the word scans number bytes from the low end");
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t LoadWord(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The high bit of each byte of `word` that equals `c`, exactly (no carries
+// between bytes).
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char c) {
+  const std::uint64_t x = word ^ (kLowBits * c);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x) & kHighBits;
+}
+
+// The XOR of the bytes [p, p + n).
+std::uint8_t XorOf(const char* p, std::size_t n) {
+  std::uint64_t acc = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) acc ^= LoadWord(p + i);
+  acc ^= acc >> 32;
+  acc ^= acc >> 16;
+  acc ^= acc >> 8;
+  auto sum = static_cast<std::uint8_t>(acc);
+  for (; i < n; ++i) sum ^= static_cast<std::uint8_t>(p[i]);
+  return sum;
+}
+
+}  // namespace
+
+void NmeaSentenceParser::Feed(const char* data, std::size_t size) {
+  std::size_t at = 0;
+  while (at < size) {
+    const char* const from = data + at;
+    const auto* newline = static_cast<const char*>(std::memchr(from, '\n', size - at));
+    const std::size_t segment = newline ? static_cast<std::size_t>(newline - from) + 1 : size - at;
+    // Only the bytes from the segment's last '$' count: that byte restarts
+    // the sentence and drops what came before it.
+    const auto* dollar = static_cast<const char*>(::memrchr(from, '$', segment));
+    const bool restart = dollar != nullptr;
+    const std::size_t start = restart ? static_cast<std::size_t>(dollar - from) : 0;
+    const std::int32_t base = restart ? 0 : writePosition;
+    const std::size_t take = segment - start;
+    if (!newline || base + take >= static_cast<std::size_t>(kLineSize)) {
+      // A line that wraps the buffer here, or the unfinished end of the
+      // chunk: byte by byte. (The end of a line that wrapped before is copied
+      // like any other: its end judges it from the buffer.)
+      for (std::size_t i = 0; i < segment; ++i) FeedByte(static_cast<std::uint8_t>(from[i]));
+    } else {
+      // The whole line fits: copy it, then sum what lies before its first '*'
+      // (the '$' itself is not summed).
+      if (restart) {
+        lineSum = 0;
+        starEnd = 0;
+        wrapped = 0;
+      }
+      std::memcpy(line + base, from + start, take);
+      if (starEnd == 0) {
+        const std::size_t sumFrom = restart ? 1 : 0;
+        const auto* star =
+            static_cast<const char*>(std::memchr(line + base + sumFrom, '*', take - sumFrom));
+        const std::size_t sumEnd = star ? static_cast<std::size_t>(star - line) : base + take;
+        lineSum ^= XorOf(line + base + sumFrom, sumEnd - base - sumFrom);
+        if (star) starEnd = static_cast<std::int32_t>(sumEnd) + 1;
+      }
+      writePosition = base + static_cast<std::int32_t>(take);
+      EndLine();
+    }
+    at += segment;
+  }
+}
 
 void NmeaSentenceParser::EndLine() {
   const int length = writePosition;
@@ -99,20 +187,25 @@ void NmeaSentenceParser::EndLine() {
     if (end > begin && line[end - 1] == '\r') --end;
     if (end - begin >= 3 && line[end - 3] == '*') end -= 3;
 
-    fieldCount = 0;
+    // Fields lie between the commas of [begin, end); a comma that ends the
+    // text starts no further field.
+    std::int32_t count = 0;
+    std::int32_t fieldStart = begin;
+    const auto addField = [&](int stop) {
+      if (count < kMaxFields) fields[count++] = {fieldStart, stop};
+      fieldStart = stop + 1;
+    };
     if (end > begin) {
-      int fieldStart = begin;
-      for (int i = begin; i <= end; ++i) {
-        if (i < end && line[i] != ',') continue;
-        // A comma that ends the text starts no further field.
-        if (i == end && fieldStart == end && i > begin && line[i - 1] == ',') break;
-        if (fieldCount < kMaxFields) {
-          fields[fieldCount] = {fieldStart, i};
-          ++fieldCount;
-        }
-        fieldStart = i + 1;
+      int i = begin;
+      for (; i + 8 <= end; i += 8) {
+        for (std::uint64_t commas = BytesEqual(LoadWord(line + i), ','); commas != 0; commas &= commas - 1)
+          addField(i + std::countr_zero(commas) / 8);
       }
+      for (; i < end; ++i)
+        if (line[i] == ',') addField(i);
+      if (!(fieldStart == end && line[end - 1] == ',')) addField(end);
     }
+    fieldCount = count;
     Dispatch();
   }
 
@@ -158,6 +251,7 @@ TalkerKind KindOf(const NmeaSentenceParser& p) {
   if (address.text[0] == 'G' && address.text[1] == 'L') return kGlonass;
   if (address.text[0] == 'B' && address.text[1] == 'D') return kBeidou;
   if (address.text[0] == 'G' && address.text[1] == 'B') return kBeidou;
+  if (address.text[0] == 'P' && address.text[1] == 'Q') return kBeidou;
   if (address.text[0] == 'G' && address.text[1] == 'A') return kGalileo;
   if (address.text[0] == 'G' && address.text[1] == 'Q') return kQzss;
   if (address.text[0] == 'G' && address.text[1] == 'I') return kNavic;
@@ -302,9 +396,12 @@ void NmeaSentenceParser::DecodeGsv() {
       if (SlotInRange(slot)) {
         NmeaSatelliteEntry& e = fix.satellites[slot];
         e.prn = prn;
-        e.elevation = Truncate(Value(*this, group + 1));
-        e.azimuth = Truncate(Value(*this, group + 2));
-        e.snr = Truncate(Value(*this, group + 3));
+        // A second signal of the same satellite (dual-band receivers list
+        // each band in its own sequence) often has no SNR: an empty field
+        // keeps what the other signal gave.
+        if (FieldOf(*this, group + 1).size > 0) e.elevation = Truncate(Value(*this, group + 1));
+        if (FieldOf(*this, group + 2).size > 0) e.azimuth = Truncate(Value(*this, group + 2));
+        if (FieldOf(*this, group + 3).size > 0) e.snr = Truncate(Value(*this, group + 3));
         e.inView = 1;
         e.system = SystemOfSlot(slot);
       }

@@ -49,4 +49,26 @@ TEST(EngineGnssQuietTest, TheGatheringEndsAfterFourQuietPasses) {
   }
 }
 
+// The worker watches the device table for the GNSS port's row, but a port
+// opened by its number alone, on a row that does not name it the GNSS port,
+// has no row to lose: it stays open and answers.
+TEST(EngineGnssQuietTest, APortOpenedByItsNumberAloneIsNotTakenForLost) {
+  testing_support::ScopedHostRoot root;
+  PtyPort module;
+  ASSERT_TRUE(module.ok());
+  ASSERT_TRUE(serial_test::AddRow(serial_test::PortRow(kCom, module.tty())));
+  OwnerWindow owner;
+  EngineRun run(owner.hwnd());
+  ComThread_Process& engine = run.engine();
+  ASSERT_EQ(engine.OpenPort(kCom, engine.WorkerThreadId(ComThread_Process::kGnssPortWorker), engine.GnssPort()), 1);
+  Sleep(2 * ComThread_Process::kGnssRowCheckInterval + 500);
+  EXPECT_TRUE(engine.GnssPort().IsOpen());
+  CAtRequestItem item;
+  item.m_nPageId = kAtConsolePageId;
+  item.m_strCommand = L"AT+GTGPSPOWER?";
+  engine.GnssPortQueue().Push(item, 0);
+  EXPECT_EQ(module.Receive(16), "AT+GTGPSPOWER?\r\n");
+  ASSERT_TRUE(run.Stop());
+}
+
 }  // namespace

@@ -17,6 +17,8 @@ TEST(GnssReplySplitTest, NmeaLinesGoToTextOneAndTheRestToTheResponse) {
       {"+ELCS: no sentence\r\n+ELCS: $GNGSA,3*00\r\n", L"", "+ELCS: $GNGSA,3*00\n"},
       {"\r\n\r\n", L"", ""},
       {"", L"", ""},
+      // NMEA bytes are kept as received; only reply lines become text.
+      {"+ELCS: $PXYZ,\x80\xFF\xC3*00\r\nOK \xC3\xA9\r\n", L"OK \u00E9\r\n", "+ELCS: $PXYZ,\x80\xFF\xC3*00\n"},
   };
   for (const Case& c : cases) {
     CAtRequestItem item;

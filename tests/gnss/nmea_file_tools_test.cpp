@@ -1,6 +1,7 @@
 // The tools that work on recorded NMEA files: the KML track (parsed back),
 // the CEP report (distances known by hand) and the record folder helper.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -99,8 +100,7 @@ TEST_F(NmeaFiles, KmlTrackHasOneLineStringOfLongitudeLatitudeWithTheHemisphereSi
 }
 
 TEST_F(NmeaFiles, KmlOfAFileWithoutPositionsIsAWholeEmptyTrackAndAMissingFileWritesNothing) {
-  Write(Sentence("GNGGA,123520,,,,,0,00,99.9,,M,,M,,") + "$GPGGA," + std::string(300, '1') + "\r\n" +
-        Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));  // after the long line
+  Write(Sentence("GNGGA,123520,,,,,0,00,99.9,,M,,M,,"));
   const KmlTrackExportResult r = ExportKmlTrack(nmea_, now_);
   ASSERT_EQ(r.status, KmlTrackExportResult::kDone);
   EXPECT_EQ(r.points, 0);
@@ -109,6 +109,99 @@ TEST_F(NmeaFiles, KmlOfAFileWithoutPositionsIsAWholeEmptyTrackAndAMissingFileWri
 
   EXPECT_EQ(ExportKmlTrack(L"C:\\rec\\missing.txt", now_).status, KmlTrackExportResult::kNoInput);
   EXPECT_EQ(ExportKmlTrack(L"", now_).status, KmlTrackExportResult::kNoInput);
+}
+
+// Which lines of a recording count. Each case is one line between two good
+// fixes, so that a line that stopped the reading would also lose the second.
+TEST_F(NmeaFiles, OnlyWholeGgaLinesWithARightChecksumAndAFixCountAndTheRestIsToldApart) {
+  const std::string good = Sentence("GPGGA,1,0100.000,N,00100.000,E,1,08,0.9,1,M,,M,,");
+  const std::string west = Sentence("GPGGA,1,0100.000,N,00100.000,W,1,08,0.9,1,M,,M,,");
+  std::string cutWest = west;
+  cutWest.erase(cutWest.find(",W,") + 1, 1);  // the "W" lost in transit: the checksum no longer fits
+  const auto padded = [](std::size_t length) {  // a good GGA of exactly `length` characters
+    std::string body = "GPGGA,1,0200.000,N,00200.000,E,1,08,0.9,1,M,,M,,";
+    body += std::string(length - body.size() - 4, '0');
+    return Sentence(body);
+  };
+  struct Case {
+    const char* name;
+    std::string line;
+    int points, skipped, badChecksums, noFix;
+  } cases[] = {
+      {"good", good, 3, 0, 0, 0},
+      {"cut", cutWest, 2, 0, 1, 0},
+      {"no checksum", "$GPGGA,1,0100.000,N,00100.000,W,1,08,0.9,1,M,,M,,\r\n", 2, 0, 1, 0},
+      {"one digit", west.substr(0, west.size() - 3) + "\r\n", 2, 0, 1, 0},
+      {"wrong first digit", [&] {
+         std::string l = west;
+         char& digit = l[l.size() - 4];
+         digit = digit == '0' ? '1' : '0';
+         return l;
+       }(), 2, 0, 1, 0},
+      {"lower case", "$GPGGA,1,0100.000,N,00100.000,E,1,08,0.9,1,M,,M,,*6f\r\n", 2, 0, 1, 0},
+      {"quality 0", Sentence("GPGGA,1,0100.000,N,00000.000,E,0,00,99,1,M,,M,,"), 2, 0, 0, 1},
+      {"quality empty", Sentence("GPGGA,1,0100.000,N,00000.000,E,,00,99,1,M,,M,,"), 2, 0, 0, 1},
+      {"300 characters", "$GPGGA," + std::string(293, '1') + "\r\n", 2, 1, 0, 0},
+      {"a NUL byte", std::string("$GPGGA,1,01") + '\0' + "00.000,N,00100.000,E,1,08,0.9,1,M,,M,,*00\r\n", 2, 1, 0, 0},
+      {"255 characters", padded(255), 3, 0, 0, 0},
+      {"256 characters", padded(256), 2, 1, 0, 0},
+      {"256 characters, LF", padded(256).substr(0, 256) + "\n", 2, 1, 0, 0},
+      {"other sentence", Sentence("GPRMC,1,A,0100.000,N,00100.000,E,0,0,010124,,,A"), 2, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Write(good + c.line + good);
+    const KmlTrackExportResult r = ExportKmlTrack(nmea_, now_);
+    ASSERT_EQ(r.status, KmlTrackExportResult::kDone) << c.name;
+    EXPECT_EQ(r.points, c.points) << c.name;
+    EXPECT_EQ(r.counts.skippedLines, c.skipped) << c.name;
+    EXPECT_EQ(r.counts.badChecksums, c.badChecksums) << c.name;
+    EXPECT_EQ(r.counts.noFix, c.noFix) << c.name;
+    EXPECT_EQ(ReadAll(r.outputPath).find("-1.016667"), std::string::npos) << c.name << ": placed in the west";
+  }
+  // The last line needs no line end.
+  Write(good + good.substr(0, good.size() - 2));
+  EXPECT_EQ(ExportKmlTrack(nmea_, now_).points, 2);
+}
+
+TEST_F(NmeaFiles, TheCepReportLeavesOutWhatTheTrackLeavesOutAndSaysWhat) {
+  // A no-fix line at longitude 0 once made CEP90 thousands of kilometres.
+  std::string text;
+  for (int i = 0; i < 9; ++i) text += Sentence("GNGGA,1,4807.038,N,01131.000,E,1,8,1,1,M,,M,,");
+  text += Sentence("GNGGA,1,4807.038,N,00000.000,E,0,0,99,1,M,,M,,");
+  text += "$GNGGA," + std::string(400, '7') + "\r\n";
+  text += Sentence("GNGGA,1,4807.038,N,01131.000,W,1,8,1,1,M,,M,,").replace(31, 1, "E");
+  Write(text);
+  const CepReportResult r = WriteCepReport(nmea_, 48.1173, 11.516667, now_);
+  ASSERT_EQ(r.status, CepReportResult::kDone);
+  EXPECT_EQ(r.summary.fixes, 9);
+  EXPECT_LT(r.summary.cep90, 1.0);
+  EXPECT_EQ(r.counts.skippedLines, 1);
+  EXPECT_EQ(r.counts.badChecksums, 1);
+  EXPECT_EQ(r.counts.noFix, 1);
+  EXPECT_EQ(DescribeGgaReadCounts(r.counts),
+            L"1 line skipped (over 255 characters or holding a NUL byte)\n"
+            L"1 line of GGA left out (checksum missing or wrong)\n"
+            L"1 line of GGA without a fix left out");
+  EXPECT_EQ(DescribeGgaReadCounts(GgaReadCounts{}), L"");
+}
+
+// The NMEA file is chosen by the user and the outputs lie beside it: neither
+// may block the program or write somewhere else.
+TEST_F(NmeaFiles, AFifoIsNoRecordingAndAnOutputNameThatIsALinkIsNotFollowed) {
+  std::filesystem::create_directories(host_.path() / "C" / "rec");
+  const std::filesystem::path fifo = host_.path() / "C" / "rec" / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ExportKmlTrack(L"C:\\rec\\fifo.txt", now_).status, KmlTrackExportResult::kNoInput);
+  EXPECT_EQ(WriteCepReport(L"C:\\rec\\fifo.txt", 1, 1, now_).status, CepReportResult::kNoInput);
+
+  Write(Sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+  const std::filesystem::path outside = host_.path() / "outside.txt";
+  std::ofstream(outside) << "keep";
+  std::filesystem::create_symlink(outside, host_.path() / "C" / "rec" / "KML_20240305070809.kml");
+  EXPECT_EQ(ExportKmlTrack(nmea_, now_).status, KmlTrackExportResult::kOutputFailed);
+  std::filesystem::create_symlink(outside, host_.path() / "C" / "rec" / "CEP_20240305070809.txt");
+  EXPECT_EQ(WriteCepReport(nmea_, 1, 1, now_).status, CepReportResult::kOutputFailed);
+  EXPECT_EQ(ReadAll(win32::host::ToWindows(outside)), "keep");
 }
 
 TEST_F(NmeaFiles, CepReportListsEveryFixAndTakesTheSortedDistances) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,8 @@ class Parser : public ::testing::Test {
     p_ = std::make_unique<NmeaSentenceParser>();
     p_->Reset();
   }
-  void Feed(const std::string& text) {
-    for (char c : text) p_->FeedByte(static_cast<std::uint8_t>(c));
-  }
+  // As the NMEA worker feeds a chunk.
+  void Feed(const std::string& text) { p_->Feed(text.data(), text.size()); }
   const NmeaFixRecord& fix() const { return p_->fix; }
   std::unique_ptr<NmeaSentenceParser> p_;
 };
@@ -140,6 +140,8 @@ TEST_F(Parser, GsvSlotsFollowTheTalker) {
       {"GL", 5, 69, 2},  {"GL", 70, 70, 2},  {"BD", 7, 207, 3},   {"GB", 7, 207, 3},
       {"GP", 12, 12, 1}, {"GA", 5, 105, 4},  {"GQ", 3, 143, 5},   {"GQ", 195, 143, 5},
       {"GI", 2, 152, 6}, {"GN", 12, 12, 1},  {"GN", 70, 70, 2},   {"GN", 210, 210, 3},
+      {"PQ", 7, 207, 3}, {"PQ", 207, 207, 3}, {"GP", 40, 40, 7},  {"GN", 40, 40, 7},
+      {"GP", 131, 44, 7}, {"GP", 32, 32, 1},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -178,6 +180,67 @@ TEST_F(Parser, SystemsKeepTheirOwnSlotsAndUsedFlags) {
     EXPECT_EQ(s.system, e.system) << e.slot;
     EXPECT_EQ(s.snr, e.snr) << e.slot;
     EXPECT_EQ(s.used, e.used) << e.slot;
+  }
+}
+
+// A dual-band receiver lists each band in its own GSV sequence; the second
+// band's satellites often have no SNR (and sometimes no angles).
+TEST_F(Parser, ASecondSignalWithoutAnSnrKeepsTheFirstOnesValues) {
+  Feed(Sentence("GPGSV,1,1,02,05,40,100,41,07,30,200,38,1"));
+  Feed(Sentence("GPGSV,1,1,02,05,40,100,,07,,,29,8"));
+  EXPECT_EQ(fix().satellites[5].snr, 41);
+  EXPECT_EQ(fix().satellites[7].snr, 29);  // the second band's own value
+  EXPECT_EQ(fix().satellites[7].elevation, 30);
+  EXPECT_EQ(fix().satellites[7].azimuth, 200);
+}
+
+// BeiDou under the proprietary talker and GPS share a chunk without sharing
+// slots.
+TEST_F(Parser, ProprietaryBeidouSentencesKeepTheirOwnSlots) {
+  Feed(Sentence("GPGSV,1,1,01,07,30,200,38"));
+  Feed(Sentence("PQGSV,1,1,01,07,60,130,45"));
+  Feed(Sentence("PQGSA,A,3,07,,,,,,,,,,,,1.5,0.8,1.2"));
+  EXPECT_EQ(fix().satellites[7].snr, 38);
+  EXPECT_EQ(fix().satellites[7].system, NmeaSatelliteEntry::kGps);
+  EXPECT_EQ(fix().satellites[7].used, 0);
+  EXPECT_EQ(fix().satellites[207].snr, 45);
+  EXPECT_EQ(fix().satellites[207].system, NmeaSatelliteEntry::kBeidou);
+  EXPECT_EQ(fix().satellites[207].used, 1);
+}
+
+// Chunks are fed whole by the worker; the record must be the one a byte at a
+// time gives, whatever the cuts, the '$' restarts and the lines that wrap.
+TEST_F(Parser, AChunkFedWholeOrInPiecesGivesTheRecordOfFeedingByteByByte) {
+  std::string text = "+ELCS: " + Sentence(kGga) + "+ELCS: $GPGSV,1,1,01,05" + "+ELCS: " +
+                     Sentence("GPGSV,2,1,05,01,10,100,30,02,20,110,31,03,30,120,32,04,40,130,33") + "no end $" +
+                     std::string(1500, 'x') + "\n" + Sentence("GPGSV,2,2,05,09,50,140,34") + "*" +
+                     std::string(1020, 'y') + "\n" + "$GPRMC,1*\n" + std::string(1023, 'z') + "\n" +
+                     Sentence("GNGSA,A,3,01,02,,,,,,,,,,,2.0,1.1,1.6,1") +
+                     Sentence("GPRMC,111111,A,1000.000,N,02000.000,E,3.0,4.0,010225,,,A") +
+                     // Lines of 1023 bytes fit the buffer, of 1024 wrap it.
+                     Sentence(kGga + std::string(1017 - kGga.size(), '0')) +
+                     Sentence("GPGGA,123519.25,4807.038,N,01131.000,E,1,09,0.9,545.4,M,46.9,M,," +
+                              std::string(1018 - kGga.size(), '0')) +
+                     "+ELCS: $GPGGA,12";
+  auto bytewise = std::make_unique<NmeaSentenceParser>();
+  bytewise->Reset();
+  for (char c : text) bytewise->FeedByte(static_cast<std::uint8_t>(c));
+  ASSERT_EQ(bytewise->fix.satellitesListed, 5);
+  ASSERT_EQ(bytewise->fix.year, 2025);
+  ASSERT_EQ(bytewise->fix.satellitesUsed, 8);
+  std::srand(7);
+  for (int round = 0; round < 200; ++round) {
+    SetUp();
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = round == 0 ? text.size() : 1 + static_cast<std::size_t>(std::rand() % 90);
+      const std::size_t n = piece < text.size() - at ? piece : text.size() - at;
+      p_->Feed(text.data() + at, n);
+      at += n;
+    }
+    ASSERT_EQ(std::memcmp(&p_->fix, &bytewise->fix, sizeof p_->fix), 0) << "round " << round;
+    ASSERT_EQ(p_->writePosition, bytewise->writePosition) << "round " << round;
+    ASSERT_EQ(p_->starEnd, bytewise->starEnd);
+    ASSERT_EQ(p_->lineSum, bytewise->lineSum);
   }
 }
 

@@ -85,6 +85,28 @@ TEST(NmeaRecorder, EachChunkAppendsItsGgaSentencesAndEverySentenceWithTheAverage
             all + body(gga1) + "\r\n\r\nOK\r\n\r\n\r\n\r\nAvg CN/0: NULL\r\n\r\n");
 }
 
+// What a receiver sends is not always whole or text: a cut line or a wrong
+// checksum is left out of both files, and the bytes of a sentence with a
+// right checksum are kept as they came, also those over 0x7F.
+TEST(NmeaRecorder, OnlySentencesWithARightChecksumAreRecordedAndAsReceived) {
+  testing_support::ScopedHostRoot host;
+  NmeaRecorder r;
+  const std::string gga = r.Start(kProgram, kStart);
+  const std::string good = Line("GPGGA,123519,4807.038,N,01131.000,W,1,08,0.9,545.4,M,46.9,M,,");
+  std::string cut = good;
+  cut.erase(cut.find(",W,") + 1, 1);
+  std::string wrong = Line("GPRMC,123519,A,4807.038,N,01131.000,E,0.0,0.0,010124,,,A");
+  wrong[wrong.size() - 2] = wrong[wrong.size() - 2] == '0' ? '1' : '0';
+  const std::string bytes = Line(std::string("PXYZ,\x80\xA9\xC3\x28\xFF,") + "\xEF\xBF\xBD");
+  const std::string noSum = "+ELCS: $GPGGA,1,2,3\n";
+  const std::string chunk = good + cut + wrong + bytes + noSum;
+  r.RecordChunk(chunk, Parse(chunk)->fix);
+  auto body = [](const std::string& line) { return line.substr(7) + "\r\n"; };
+  EXPECT_EQ(ReadAll(gga), body(good));
+  EXPECT_EQ(ReadAll(NmeaRecorder::AllFilePath(gga)),
+            body(good) + body(bytes) + "\r\n\r\nOK\r\n\r\n\r\n\r\nAvg CN/0: NULL\r\n\r\n");
+}
+
 TEST(NmeaRecorder, StopEndsTheAppendsAndAnotherStartBeginsNewFiles) {
   testing_support::ScopedHostRoot host;
   NmeaRecorder r;

@@ -47,6 +47,9 @@ class ComThread_Process {
   static constexpr DWORD kGnssGatherTimeout = 1000;
   static constexpr int kGnssQuietPasses = 4;
   static constexpr DWORD kGnssQuietPass = 40;
+  // While the GNSS port is open, the device table is looked at this often
+  // for its row; a row gone (once seen) counts as the port lost.
+  static constexpr DWORD kGnssRowCheckInterval = 1000;
   static constexpr int kMaxSendFailures = 3;      // the next one ends the connection
   // After a reply timed out the next command waits for the rest of that
   // answer until its final result line, or until the port has been quiet
@@ -108,6 +111,8 @@ class ComThread_Process {
   // Opens `port` for the thread `*threadId` and starts its reader: 1, or -1
   // after telling the user why not.
   int OpenPort(int portNumber, const DWORD* threadId, CSerialPort& port);
+  // The same without telling anyone: null when open, else why not.
+  const wchar_t* TryOpenPort(int portNumber, const DWORD* threadId, CSerialPort& port);
 
   // Sends the command's bytes: false when the port is closed or takes no
   // more.
@@ -168,8 +173,13 @@ class ComThread_Process {
   bool SendItem(const CAtRequestItem& item);
   void AtPortLost();
   bool DiscardStaleInput(BetweenCommandsInput& between);
-  // T3's loss of the GNSS port.
+  // T3's loss of the GNSS port, its watch on the port's row in the device
+  // table and the port's return.
   void GnssPortLost();
+  bool GnssRowStillPresent(int& seenNumber);
+  bool ReopenGnssPort();
+  // T4's news for the GNSS pages.
+  void TellNmeaReceivers(void (INmeaFixReceiver::*news)());
 
   bool StopRequested(Worker worker) const;
   void ClearStopFlag(Worker worker);
@@ -191,4 +201,12 @@ class ComThread_Process {
   HANDLE mbimWake_ = nullptr;
   std::atomic<INmeaFixReceiver*> nmeaReceiver_{nullptr};
   std::atomic<INmeaFixReceiver*> satelliteListReceiver_{nullptr};
+  // The GNSS port was lost: T3 opens it again when its row returns.
+  std::atomic<bool> gnssReopen_{false};
+  // For T4: the GNSS pages are to hear that the data stopped, or that the
+  // port is back.
+  std::atomic<bool> gnssStoppedNews_{false};
+  std::atomic<bool> gnssReturnedNews_{false};
+  // The COM number the GNSS port was last opened on.
+  std::atomic<int> gnssPortNumber_{0};
 };

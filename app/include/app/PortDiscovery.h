@@ -8,3 +8,6 @@
 // friendly name holding the kind (compared upper-cased) and "(COMn)"; 0 when
 // none has; E_FAIL when the devices cannot be listed.
 int SearchCommPort(const CStringW& kind, int* portNumber);
+
+// The same without writing to the log, for a look-up that repeats.
+int SearchCommPortQuietly(const CStringW& kind, int* portNumber);

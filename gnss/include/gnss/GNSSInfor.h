@@ -52,6 +52,12 @@ class GNSSInfor : public GNSSBasic, public INmeaFixReceiver {
   // NMEA worker thread: fills the live slots from one chunk, records it when
   // recording is on, and sends the live payload to the UI thread.
   void UpdateNmeaInfo(const CStringA& text, const NmeaFixRecord& fix) override;
+  // NMEA worker thread: the port was lost, so the fix, the satellites and the
+  // bars are emptied and the NMEA text says that the data stopped.
+  void NmeaStopped() override;
+  // NMEA worker thread: the port is back; the receiver's power is asked
+  // again (a module that restarted has it off).
+  void GnssPortReturned() override;
 
   // The nine detail items "1,<label>,<value>" of a fix.
   static void BuildDetailItems(const NmeaFixRecord& fix, CStringArray& items);

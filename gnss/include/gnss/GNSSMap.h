@@ -32,6 +32,8 @@ class GNSSMap : public GNSSBasic, public INmeaFixReceiver {
   void GetATResponseStruct(void* payload) override;
   // NMEA worker thread.
   void UpdateNmeaInfo(const CStringA& text, const NmeaFixRecord& fix) override;
+  // NMEA worker thread: the port was lost; the list is emptied.
+  void NmeaStopped() override;
 
   // Fills entries 1.. from the satellites in view, in slot order.
   static void FillEntries(const NmeaFixRecord& fix, GNSSMapSatelliteEntry (&entries)[GNSSMapPayload::kEntries]);

@@ -23,7 +23,8 @@ class NmeaRecorder {
   static std::string AllFilePath(const std::string& ggaPath);
   // "Avg CN/0: %.2f" over the satellites in view, "Avg CN/0: NULL" for none.
   static std::string AverageLine(const NmeaFixRecord& fix);
-  // The pieces each file gets for one chunk.
+  // The pieces each file gets for one chunk: only sentences whose checksum
+  // is present and right, each with the bytes it was received with.
   static std::string GgaBlock(const std::string& chunk);
   static std::string AllBlock(const std::string& chunk, const std::string& averageLine);
 

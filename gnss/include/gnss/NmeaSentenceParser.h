@@ -1,11 +1,13 @@
 // Turns the NMEA 0183 text of the GNSS port into one fix record. It is fed
-// byte by byte; each line ending in '\n' is judged by its checksum and, when
-// good, decoded (GGA, RMC, GSA and GSV of any talker). The state has a fixed
+// a chunk at a time (or byte by byte, with the same result); each line ending
+// in '\n' is judged by its checksum and, when good, decoded (GGA, RMC, GSA
+// and GSV of any talker). The state has a fixed
 // size, allocates nothing and never fails loudly: an unusable line is dropped.
 // The caller resets the state before each chunk, so the record describes one
 // chunk only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct NmeaSatelliteEntry {
@@ -17,9 +19,12 @@ struct NmeaSatelliteEntry {
   static constexpr std::int32_t kGalileo = 4;
   static constexpr std::int32_t kQzss = 5;
   static constexpr std::int32_t kNavic = 6;
+  static constexpr std::int32_t kSbas = 7;
 
   std::int32_t system;     // one of the systems above
   std::int32_t prn;        // as the sentence gives it
+  // A receiver that tracks two signals of a satellite describes it once per
+  // signal; an empty field of one signal leaves what another one gave.
   std::int32_t snr;        // dB-Hz, truncated
   std::int32_t elevation;  // degrees, truncated
   std::int32_t azimuth;    // degrees, truncated
@@ -51,10 +56,12 @@ struct NmeaFixRecord {
   std::int32_t groupPosition;     // groups taken from the current GSV sequence
   // Indexed by slot; each system has its own slots, so that the same small
   // number of two systems names two satellites:
-  //   GPS (GP) 1..64 as is; GLONASS (GL) 1..32 at PRN + 64, 65..96 as is;
-  //   Galileo (GA) 1..36 at PRN + 100; QZSS (GQ) 1..10 at PRN + 140 and
-  //   193..202 at PRN - 52; NavIC (GI) 1..14 at PRN + 150; BeiDou (BD, GB)
-  //   1..64 at PRN + 200, 201..264 as is.
+  //   GPS (GP) 1..64 as is, of which 33..64 are SBAS satellites (SBAS
+  //   numbers 120..151 land there too, at PRN - 87); GLONASS (GL) 1..32 at
+  //   PRN + 64, 65..96 as is; Galileo (GA) 1..36 at PRN + 100; QZSS (GQ)
+  //   1..10 at PRN + 140 and 193..202 at PRN - 52; NavIC (GI) 1..14 at
+  //   PRN + 150; BeiDou (BD, GB and the proprietary PQ) 1..64 at PRN + 200,
+  //   201..264 as is.
   // A talker that names no system (GN, or an unknown one) uses the common
   // numbering: the slot is the PRN. A GSA system identifier picks the system
   // as the talker would, so a satellite's used flag lands in the slot its
@@ -85,6 +92,8 @@ struct NmeaSentenceParser {
 
   // Clears every byte of the state.
   void Reset();
+  // Consumes a chunk of bytes as FeedByte would one by one, faster.
+  void Feed(const char* data, std::size_t size);
   // Consumes one byte; a '\n' judges and decodes the line before returning.
   void FeedByte(std::uint8_t byte) {
     if (byte == '$') {

@@ -11,6 +11,7 @@ inline const wchar_t* SatelliteSystemName(int system) {
     case NmeaSatelliteEntry::kGalileo: return L"GAL";
     case NmeaSatelliteEntry::kQzss: return L"QZS";
     case NmeaSatelliteEntry::kNavic: return L"NAV";
+    case NmeaSatelliteEntry::kSbas: return L"SBAS";
     default: return L"NA";
   }
 }

@@ -40,6 +40,13 @@ bool IsItemSelect(const DuiLib::TNotifyUI& msg, const wchar_t* name) {
 
 void Info(const wchar_t* text) { MessageBoxW(nullptr, text, L"Orvessa", MB_OK | MB_ICONINFORMATION); }
 
+// The end of a KML export or CEP report, with what the NMEA file's reading
+// left out.
+void Finished(const GgaReadCounts& counts) {
+  const std::wstring left = DescribeGgaReadCounts(counts);
+  Info(left.empty() ? L"finish" : (L"finish\n" + left).c_str());
+}
+
 std::wstring Trimmed(const std::wstring& text) {
   const std::size_t a = text.find_first_not_of(L" \t\r\n");
   if (a == std::wstring::npos) return std::wstring();
@@ -73,6 +80,14 @@ int ConfigIndex(const CStringArray& lines, const wchar_t* item) {
     return -1;
   }
   return -1;
+}
+
+// The text without one pair of double quotes around it: the module quotes
+// the server name it reports, and a name typed with its quotes is the same
+// name.
+std::wstring Unquoted(const std::wstring& text) {
+  if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') return text.substr(1, text.size() - 2);
+  return text;
 }
 
 bool AllDigits(const std::wstring& s) { return !s.empty() && s.find_first_not_of(L"0123456789") == std::wstring::npos; }
@@ -154,7 +169,8 @@ void CGNSSConfig::SetSuplServer() {
   DuiLib::CControlUI* server = FindControl(kServerEdit);
   DuiLib::CControlUI* port = FindControl(kPortEdit);
   if (!server || !port) return;
-  const CStringW command = Format(L"AT+GTAGPSSERV=\"%ls\",%ls", server->GetText().GetData(), port->GetText().GetData());
+  const std::wstring name = Unquoted(Trimmed(server->GetText().str()));
+  const CStringW command = Format(L"AT+GTAGPSSERV=\"%ls\",%ls", name.c_str(), port->GetText().GetData());
   QueueGnssBatch(m_nPageId, {{kCmdSetServer, command}, {kCmdQueryServer, L"AT+GTAGPSSERV?"}}, true);
   server->SetText(L"");
   port->SetText(L"");
@@ -264,7 +280,7 @@ void CGNSSConfig::ExportKml() {
     MessageBoxW(nullptr, (L"open file " + r.outputPath + L" fail!").c_str(), L"", MB_OK);
     return;
   }
-  Info(L"finish");
+  Finished(r.counts);
 }
 
 void CGNSSConfig::ComputeCep() {
@@ -274,8 +290,7 @@ void CGNSSConfig::ComputeCep() {
   double latitude = 0, longitude = 0;
   // 0 is a reference like any other; an empty or unreadable edit is not.
   if (!ReadReference(FindControl(L"2_1_latitude_edit"), latitude) ||
-      !ReadReference(FindControl(L"2_1_longitude_edit"), longitude) || latitude < -90 || latitude > 90 ||
-      longitude < -180 || longitude > 180)
+      !ReadReference(FindControl(L"2_1_longitude_edit"), longitude) || !IsCepReference(latitude, longitude))
     return Info(L"Please enter the reference latitude and longitude in degrees.");
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -285,7 +300,7 @@ void CGNSSConfig::ComputeCep() {
     MessageBoxW(nullptr, (L"open file " + r.outputPath + L" fail!").c_str(), L"", MB_OK);
     return;
   }
-  Info(L"finish");
+  Finished(r.counts);
 }
 
 void CGNSSConfig::Notify(DuiLib::TNotifyUI& msg) {
@@ -345,7 +360,7 @@ void CGNSSConfig::OnATResponse(CAtRequestItem item) {
     }
     case kCmdQueryServer: {
       const std::vector<std::wstring> parts = Parts(tools->GetItemOrNull(lines, 1));
-      m_pending.server = parts.size() > 0 ? parts[0].c_str() : L"!!!NULL!!!";
+      m_pending.server = parts.size() > 0 ? Unquoted(parts[0]).c_str() : L"!!!NULL!!!";
       m_pending.port = parts.size() > 1 ? parts[1].c_str() : L"!!!NULL!!!";
       m_pending.serverValid = 1;
       break;

@@ -308,6 +308,20 @@ void GNSSInfor::UpdateNmeaInfo(const CStringA& text, const NmeaFixRecord& fix) {
   SendLivePayload();
 }
 
+void GNSSInfor::NmeaStopped() {
+  const CStringW note = L"\r\n--- GNSS port lost: NMEA data stopped ---\r\n";
+  m_live[3].SetValue(&note, true);
+  CStringArray details, none;
+  // Each row keeps its label; the value is emptied (a blank trims away).
+  for (const wchar_t* label : kDetailLabels) details.Add(Format(L"1,%ls, ", label));
+  m_live[1].SetValue(&details, true);
+  m_live[2].SetValue(&none, true);
+  m_live[0].SetValue(&none, true);
+  SendLivePayload();
+}
+
+void GNSSInfor::GnssPortReturned() { QueueGnssRequest(m_nPageId, kCmdPowerQuery, L"AT+GTGPSPOWER?", true); }
+
 void GNSSInfor::SendLivePayload() {
   DuiLib::CPaintManagerUI* pm = PaintManager();
   DuiLib::CControlUI* target = Container();

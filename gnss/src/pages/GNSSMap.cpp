@@ -49,6 +49,11 @@ void GNSSMap::UpdateNmeaInfo(const CStringA&, const NmeaFixRecord& fix) {
   PostPageShow();
 }
 
+void GNSSMap::NmeaStopped() {
+  for (GNSSMapSatelliteEntry& e : m_entries) e = GNSSMapSatelliteEntry();
+  PostPageShow();
+}
+
 void GNSSMap::GetATResponseStruct(void* payload) {
   if (!payload || !PaintManager()) return;
   auto* out = static_cast<GNSSMapPayload*>(payload);

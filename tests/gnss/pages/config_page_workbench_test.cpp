@@ -28,6 +28,13 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 bool Journal(const std::string& text) { return ReadAll(win32::msgbox::JournalPath()).find(text) != std::string::npos; }
 
+int Count(const std::string& text) {
+  const std::string journal = ReadAll(win32::msgbox::JournalPath());
+  int n = 0;
+  for (std::size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++n;
+  return n;
+}
+
 bool Enabled(Workbench& wb, const wchar_t* name) {
   DuiLib::CControlUI* c = wb.Find(name);
   return c && c->IsEnabled();
@@ -92,13 +99,21 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
            wb.Text(L"2_1_GNSS_Mode_CB") == L"Standalone" && wb.Text(L"2_1_SUPL_port_edit") == L"7275" &&
            Labels(wb) == L"NO NO NO NO NO NO NO NO NO ";
   }, 10s);
-  wb.Do("the server as the module quotes it", [&] {
-    EXPECT_EQ(wb.Text(L"2_1_SUPL_server_edit"), L"\"supl.kt590.test\"");
+  wb.Do("the server without the module's quotes", [&] {
+    EXPECT_EQ(wb.Text(L"2_1_SUPL_server_edit"), L"supl.kt590.test");
     const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "gnss_config_page");
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+  });
+  // Set without editing stores the name as it was, quoted once.
+  wb.Then("set the server as shown", [&] { return wb.Click(L"2_1_SUPLServer_Set_BT"); });
+  wb.Then("the module got it quoted once and it reads back the same", [&] {
+    return sim.Order("log gnss").find("\tAT+GTAGPSSERV=\"supl.kt590.test\",7275") != std::string::npos &&
+           wb.Text(L"2_1_SUPL_server_edit") == L"supl.kt590.test" && wb.Text(L"2_1_SUPL_port_edit") == L"7275";
+  });
+  wb.Do("new settings", [&] {
     Select(wb, L"2_1_GNSS_Mode_CB", L"MSA");
     Select(wb, L"2_1_SUPL_security_cmbo", L"Enable");
-    wb.Find(L"2_1_SUPL_server_edit")->SetText(L"supl.example.org");
+    wb.Find(L"2_1_SUPL_server_edit")->SetText(L"\"supl.example.org\"");  // typed with quotes
     wb.Find(L"2_1_SUPL_port_edit")->SetText(L"7276");
   });
   wb.Then("set the server", [&] { return wb.Click(L"2_1_SUPLServer_Set_BT"); });
@@ -107,7 +122,8 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
   wb.Then("refresh the security", [&] { return wb.Click(L"2_1_SUPL_Security_Refresh_BT"); });
   wb.Then("the module kept them", [&] {
     return wb.Text(L"2_1_GNSS_Mode_CB") == L"MSA" && wb.Text(L"2_1_SUPL_security_cmbo") == L"Enable" &&
-           wb.Text(L"2_1_SUPL_server_edit") == L"\"supl.example.org\"";
+           wb.Text(L"2_1_SUPL_server_edit") == L"supl.example.org" &&
+           sim.Order("log gnss").find("\tAT+GTAGPSSERV=\"supl.example.org\",7276") != std::string::npos;
   });
 
   // A certificate in place 3: uploaded, listed, deleted.
@@ -147,6 +163,36 @@ TEST(GnssConfigPageWorkbench, SettingsCertificatesKmlAndCep) {
   });
   wb.Then("CEP without a reference", [&] { return wb.Click(L"2_1_CEP_CALL_button"); });
   wb.Then("is refused", [&] { return Journal("Please enter the reference latitude and longitude in degrees."); });
+  // The reference's bounds, each side: the poles and the antimeridian are
+  // references, a step past them is not.
+  struct Reference {
+    const wchar_t* latitude;
+    const wchar_t* longitude;
+    bool accepted;
+  };
+  static constexpr Reference kReferences[] = {
+      {L"90", L"0", true},   {L"90.5", L"0", false},  {L"-90", L"0", true},   {L"-91", L"0", false},
+      {L"0", L"180", true},  {L"0", L"180.5", false}, {L"0", L"-180", true},  {L"0", L"-181", false},
+  };
+  auto finished = std::make_shared<int>(0);
+  auto refused = std::make_shared<int>(0);
+  for (const Reference& ref : kReferences) {
+    wb.Do("a reference", [&, ref] {
+      *finished = Count("finish");
+      *refused = Count("Please enter the reference");
+      wb.Find(L"2_1_latitude_edit")->SetText(ref.latitude);
+      wb.Find(L"2_1_longitude_edit")->SetText(ref.longitude);
+    });
+    wb.Then("CEP", [&] { return wb.Click(L"2_1_CEP_CALL_button"); });
+    wb.Then("taken or refused as its bounds say", [&, ref] {
+      const int more = ref.accepted ? Count("finish") - *finished : Count("Please enter the reference") - *refused;
+      const int other = ref.accepted ? Count("Please enter the reference") - *refused : Count("finish") - *finished;
+      if (more == 1) {
+        EXPECT_EQ(other, 0) << ref.latitude << "," << ref.longitude;
+      }
+      return more == 1;
+    });
+  }
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(90s);
 }

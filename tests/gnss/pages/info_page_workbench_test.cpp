@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../app/workbench_harness.h"
+#include "controls/CCst_ComboUI.h"
 #include "controls/QV_List.h"
 #include "sim/sim_process.h"
 #include "support/shot_path.h"
@@ -50,6 +51,13 @@ std::wstring Detail(Workbench& wb, std::size_t row) {
   std::vector<QV_ListRow> rows;
   if (list) list->GetRows(rows);
   return row < rows.size() ? rows[row].second.str() + L"=" + rows[row].third.str() : L"<none>";
+}
+
+// Selects the combo item of that text as a click does ("itemselect").
+void SelectByText(Workbench& wb, const wchar_t* name, const wchar_t* text) {
+  auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(name)->GetInterface(DUI_CTR_COMBO));
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemAt(i)->GetText().str() == text) combo->SelectItem(i);
 }
 
 std::string ReadAll(const std::filesystem::path& p) {
@@ -100,6 +108,21 @@ TEST(GnssInfoPageWorkbench, PowerFixSatellitesRecordingAndTtff) {
   wb.Do("nothing but power while off", [&] { EXPECT_FALSE(Enabled(wb, L"2_3_Cotainer2_CN")); });
   wb.Then("power on", [&] { return wb.Click(L"2_3_Gnss_Power_OPT"); });
   wb.Then("the receiver reads on", [&] { return Checked(wb, L"2_3_Gnss_Power_OPT") && Enabled(wb, L"2_3_Cotainer2_CN"); });
+  // The satellite systems: the module's value selects its item, a choice is
+  // sent, and a refresh selects what the module holds whatever is shown.
+  wb.Then("refresh the systems", [&] { return wb.Click(L"2_2_Satellite_System_Refresh_BT"); });
+  wb.Then("the module's systems selected", [&] { return wb.Text(L"2_2_Gnss_Satellite_System_CB") == L"GPS + GLONASS"; });
+  wb.Do("choose all four", [&] { SelectByText(wb, L"2_2_Gnss_Satellite_System_CB", L"GPS + GLONASS + BeiDou + Galileo"); });
+  wb.Then("the module got them", [&] {
+    return run.sim.Order("log gnss").find("\tAT+GTGPSCFG=2,15") != std::string::npos;
+  });
+  wb.Do("show another item without sending it", [&] {
+    static_cast<CCst_ComboUI*>(wb.Find(L"2_2_Gnss_Satellite_System_CB")->GetInterface(DUI_CTR_COMBO))->SelectItemQuiet(0);
+    EXPECT_EQ(wb.Text(L"2_2_Gnss_Satellite_System_CB"), L"GPS");
+  });
+  wb.Then("refresh again", [&] { return wb.Click(L"2_2_Satellite_System_Refresh_BT"); });
+  wb.Then("the module's four systems selected",
+          [&] { return wb.Text(L"2_2_Gnss_Satellite_System_CB") == L"GPS + GLONASS + BeiDou + Galileo"; });
   wb.Then("a fix and the satellites", [&] {
     DuiLib::CListUI* view = List(wb, L"2_2_Satellite_View_LS");
     return Detail(wb, 0).find(L"11.57") != std::wstring::npos && view && view->GetCount() == 21;
