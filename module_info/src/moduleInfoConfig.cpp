@@ -1,5 +1,7 @@
 #include "module_info/moduleInfoConfig.h"
 
+#include "win32/host.h"
+
 #include "app/AppLog.h"
 #include "app/ToolConfigFile.h"
 #include "duilib/UIlib.h"
@@ -30,8 +32,10 @@ void moduleInfoConfig::Init(DuiLib::CPaintManagerUI* pm) {
   if (pm == PaintManager()) return;
   BindToSkin(pm);
   const CToolConfigFile* config = CToolConfigFile::GetInstance();
-  if (DuiLib::CControlUI* c = FindControl(kImportEdit)) c->SetText(config->m_strImportPath.GetString());
-  if (DuiLib::CControlUI* c = FindControl(kExportEdit)) c->SetText(config->m_strExportPath.GetString());
+  if (DuiLib::CControlUI* c = FindControl(kImportEdit))
+    c->SetText(win32::host::ShownPath(config->m_strImportPath.GetString()).c_str());
+  if (DuiLib::CControlUI* c = FindControl(kExportEdit))
+    c->SetText(win32::host::ShownPath(config->m_strExportPath.GetString()).c_str());
 }
 
 CStringW moduleInfoConfig::BrowseFolder(const wchar_t* title) {
@@ -54,7 +58,7 @@ void moduleInfoConfig::ChooseFolderInto(const wchar_t* title, const wchar_t* edi
   if (path.IsEmpty()) return;
   if (path.Right(1) != L"\\") path += L"\\";
   path += CToolConfigFile::kFileName;
-  if (DuiLib::CControlUI* c = FindControl(editName)) c->SetText(path.GetString());
+  if (DuiLib::CControlUI* c = FindControl(editName)) c->SetText(win32::host::ShownPath(path.GetString()).c_str());
 }
 
 void moduleInfoConfig::OnSelectImportPath() { ChooseFolderInto(L"Select Import Path", kImportEdit); }

@@ -122,6 +122,14 @@ TEST(FieldPagesSettings, ImportExportAndThePathsOfPage101) {
     EXPECT_EQ(CToolConfigFile::GetInstance()->m_strImportPath.str(), L"D:\\orvessaCfg.ini");
     EXPECT_EQ(CToolConfigFile::GetInstance()->m_strExportPath.str(), L"C:\\Cfg\\orvessaCfg.ini");
     EXPECT_EQ(CountLinesWith(LogLines(), "路径为空，无法保存"), 1);
+    std::filesystem::create_directories(root.path() / "native");
+    win32::dialogs::SetScriptedAnswers({(root.path() / "native").wstring()});
+  });
+  // A folder of the machine itself is shown in its own form, one separator
+  // throughout.
+  wb.Then("a native folder as import folder", [&] { return wb.Click(L"1_1_Import_Path_button"); });
+  wb.Then("shown with slashes only", [&] {
+    return wb.Text(L"1_1_Import_Path_edit") == (root.path() / "native" / "orvessaCfg.ini").wstring();
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
