@@ -44,17 +44,28 @@ CAtReplyAssembler CAtReplyAssembler::LateAnswer(std::string_view timedOutCommand
 
 bool CAtReplyAssembler::Take(std::string_view chunk) {
   if (complete_) {
-    // The LF of the final line's CR LF, cut off by a read boundary.
-    if (crAtEnd_ && !chunk.empty() && chunk.front() == '\n') {
-      if (crInReply_) reply_ += '\n';
-      chunk.remove_prefix(1);
+    // The LF of the final line's CR LF, cut off by a read boundary. NULs
+    // between the two are dropped as anywhere else: a chunk of nothing but
+    // NULs leaves the CR waiting for its LF.
+    if (crAtEnd_) {
+      const std::size_t first = chunk.find_first_not_of('\0');
+      if (first == std::string_view::npos) return true;
+      chunk.remove_prefix(first);
+      if (chunk.front() == '\n') {
+        if (crInReply_) reply_ += '\n';
+        chunk.remove_prefix(1);
+      }
     }
     crAtEnd_ = false;
     leftover_.append(chunk);
     return true;
   }
+  const std::size_t before = pending_.size();
   for (const char c : chunk)
     if (c != '\0') pending_ += c;
+  // Nothing but NULs came: nothing changes, and a CR at the end of the last
+  // chunk still waits for its LF.
+  if (pending_.size() == before) return false;
   Consume();
   return complete_;
 }

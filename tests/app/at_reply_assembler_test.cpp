@@ -120,6 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{Removal::kUnsolicited, "+CREG: 1"}, {Removal::kUnsolicited, "RING"}}},
         AssemblyCase{"NulBytesDropped", "AT+CGMI?\r\n", "\r\n+CGMI: \"Q" + kNul + "M\"\r\n" + kNul + "\r\nOK\r\n",
                      true, "\r\n+CGMI: \"QM\"\r\n\r\nOK\r\n", "", {}},
+        // A read of NULs alone between a CR and its LF: the LF still ends
+        // that line (it is no blank line for the unsolicited one after it
+        // to take along), inside the reply and after its final line.
+        AssemblyCase{"NulBetweenCrAndLf", "AT+CPIN?\r\n",
+                     "\r\n+CPIN: READY\r" + kNul + "\n+CREG: 1\r\n\r\nOK\r" + kNul + kNul + "\n+CREG: 2\r\n", true,
+                     "\r\n+CPIN: READY\r\n\r\nOK\r\n", "+CREG: 2\r\n", {{Removal::kUnsolicited, "+CREG: 1"}}},
         AssemblyCase{"ControlBytesAreNoise", "AT+CFSN?\r\n", "\r\n\x01\x1b\x7f\r\n+CFSN: \"SN1\"\r\n\r\nOK\r\n", true,
                      "\r\n+CFSN: \"SN1\"\r\n\r\nOK\r\n", "", {{Removal::kNoise, "\x01\x1b\x7f"}}},
         // An operator name in UTF-8 is a value; high bytes outside valid
