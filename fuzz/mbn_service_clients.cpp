@@ -120,7 +120,7 @@ struct Harness {
     table.devices.push_back(row);
     FUZZ_CHECK(win32::devices::Save(table));
 
-    auto* service = new mbn_service::MbnService({socketPath, INT_MAX});
+    auto* service = new mbn_service::MbnService({socketPath, INT_MAX, {}});
     std::string error;
     if (!service->Listen(error)) {
       std::fprintf(stderr, "mbn service: %s\n", error.c_str());
@@ -137,8 +137,24 @@ struct Harness {
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, socketPath.c_str(), sizeof a.sun_path - 1);
     FUZZ_CHECK(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
-    const std::string hello = "KT590MBN " + node + "\n";
+    // No interface id: the first function the device table lists, which the
+    // service finds and opens itself; its answer line comes before any
+    // message.
+    const std::string hello = "KT590MBN \n";
     FUZZ_CHECK(WriteAll(fd, reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()));
+    std::string answer;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kAnswerBoundMs);
+    while (answer.empty() || answer.back() != '\n') {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      FUZZ_CHECK(left > 0 && answer.size() < 512);
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, static_cast<int>(left));
+      char ch = 0;
+      const ssize_t n = ::recv(fd, &ch, 1, MSG_DONTWAIT);
+      FUZZ_CHECK(n != 0);
+      if (n == 1) answer += ch;
+    }
+    FUZZ_CHECK(answer == "OK\n");
     ::fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
   }
