@@ -28,6 +28,17 @@ constexpr std::size_t kMaxHello = 512;
 // A device's own OPEN and CLOSE use ids the clients' commands never get.
 constexpr std::uint32_t kOwnTid = 0xFFFFFF00;
 constexpr std::size_t kMaxRoutes = 4096;
+constexpr std::size_t kTidOffset = 8;  // in the header: type, length, transaction id
+
+std::uint32_t ReadU32(const mbim::Bytes& b, std::size_t at) {
+  if (b.size() < at + 4) return 0;
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+void PatchTid(mbim::Bytes& transfer, std::uint32_t tid) {
+  for (std::size_t i = 0; i < 4; ++i) transfer[kTidOffset + i] = static_cast<std::uint8_t>(tid >> (8 * i));
+}
 
 sockaddr_un Address(const std::filesystem::path& path) {
   sockaddr_un a{};
@@ -65,6 +76,15 @@ bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error) 
   }
   ::close(fd);
   return true;
+}
+
+// Whether a transfer the assembler made a whole message of is that message
+// by itself (not the last of several fragments): then it can go on as it
+// came, with only its transaction id changed.
+bool WholeInOne(const mbim::Bytes& transfer) {
+  const std::uint32_t type = ReadU32(transfer, 0);
+  return !mbim::IsFragmentable(type) ||
+         (transfer.size() >= mbim::kHeaderSize + mbim::kFragmentHeaderSize && ReadU32(transfer, mbim::kHeaderSize) == 1);
 }
 
 }  // namespace
@@ -296,20 +316,23 @@ void MbnService::ReadClient(int id) {
   // Each message, or the function error that answers a transfer the service
   // cannot take (as the device would answer it, at once, rather than not
   // at all).
-  std::vector<std::pair<bool, mbim::Message>> messages;
+  std::vector<Incoming> messages;
   while (auto transfer = c->reader.Next(&error)) {
     auto outcome = c->assembler.Add(*transfer);
-    if (outcome.result == mbim::MessageAssembler::Result::kMessage)
-      messages.emplace_back(false, std::move(outcome.message));
-    else if (outcome.result == mbim::MessageAssembler::Result::kError)
-      messages.emplace_back(true, mbim::Message::FunctionError(outcome.transactionId, outcome.error));
+    if (outcome.result == mbim::MessageAssembler::Result::kMessage) {
+      Incoming in{false, std::move(outcome.message), {}};
+      if (WholeInOne(*transfer)) in.raw = std::move(*transfer);
+      messages.push_back(std::move(in));
+    } else if (outcome.result == mbim::MessageAssembler::Result::kError) {
+      messages.push_back({true, mbim::Message::FunctionError(outcome.transactionId, outcome.error), {}});
+    }
   }
-  for (auto& [refusal, m] : messages) {
+  for (auto& in : messages) {
     if (c->gone) return;
-    if (refusal)
-      ToClient(id, m);
+    if (in.refusal)
+      ToClient(id, in.message);
     else
-      OnClientMessage(id, std::move(m));
+      OnClientMessage(id, std::move(in));
   }
 }
 
@@ -361,7 +384,8 @@ void MbnService::AnswerHello(int id, const std::string& error) {
   c.state = ClientState::kReady;
 }
 
-void MbnService::OnClientMessage(int id, mbim::Message m) {
+void MbnService::OnClientMessage(int id, Incoming in) {
+  const mbim::Message& m = in.message;
   Client* c = clients_.at(id).get();
   auto dit = devices_.find(c->node);
   if (dit == devices_.end()) {
@@ -392,8 +416,15 @@ void MbnService::OnClientMessage(int id, mbim::Message m) {
       std::uint32_t tid = d->nextTid++;
       if (d->nextTid >= kOwnTid) d->nextTid = 1;
       d->routes[tid] = {id, m.transactionId, m.service, m.cid};
-      m.transactionId = tid;
-      ToDevice(c->node, m);
+      if (!in.raw.empty() && in.raw.size() <= d->maxTransfer) {
+        // The command goes on as it came, under the service's id.
+        PatchTid(in.raw, tid);
+        ToDeviceBytes(c->node, in.raw);
+        return;
+      }
+      mbim::Message command = m;
+      command.transactionId = tid;
+      ToDevice(c->node, command);
       return;
     }
     case mbim::kHostErrorMsg:
@@ -462,15 +493,19 @@ void MbnService::ReadDevice(const std::string& node) {
   }
   d->reader.Feed(buf, static_cast<std::size_t>(n));
   std::string error;
-  std::vector<mbim::Message> messages;
+  std::vector<Incoming> messages;
   while (auto transfer = d->reader.Next(&error)) {
     auto outcome = d->assembler.Add(*transfer);
-    if (outcome.result == mbim::MessageAssembler::Result::kMessage) messages.push_back(std::move(outcome.message));
+    if (outcome.result != mbim::MessageAssembler::Result::kMessage) continue;
+    Incoming in{false, std::move(outcome.message), {}};
+    if (WholeInOne(*transfer)) in.raw = std::move(*transfer);
+    messages.push_back(std::move(in));
   }
-  for (auto& m : messages) OnDeviceMessage(node, std::move(m));
+  for (auto& in : messages) OnDeviceMessage(node, std::move(in));
 }
 
-void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
+void MbnService::OnDeviceMessage(const std::string& node, Incoming in) {
+  mbim::Message& m = in.message;
   auto dit = devices_.find(node);
   if (dit == devices_.end()) return;
   Device* d = dit->second.get();
@@ -487,7 +522,7 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   }
   if (m.type == mbim::kIndicateStatusMsg) {
     for (auto& [id, c] : clients_)
-      if (!c->gone && c->state == ClientState::kReady && c->node == node && c->opened) ToClient(id, m);
+      if (!c->gone && c->state == ClientState::kReady && c->node == node && c->opened) ToClient(id, m, in.raw);
     return;
   }
   if (m.type != mbim::kCommandDone && m.type != mbim::kFunctionErrorMsg) return;
@@ -499,7 +534,8 @@ void MbnService::OnDeviceMessage(const std::string& node, mbim::Message m) {
   if (m.type == mbim::kFunctionErrorMsg || (m.service == route.service && m.cid == route.cid)) d->routes.erase(r);
   if (!clients_.count(route.client)) return;
   m.transactionId = route.clientTid;
-  ToClient(route.client, m);
+  if (!in.raw.empty()) PatchTid(in.raw, route.clientTid);
+  ToClient(route.client, m, in.raw);
 }
 
 void MbnService::DropDevice(const std::string& node, const std::string& why) {
@@ -519,10 +555,14 @@ void MbnService::DropDevice(const std::string& node, const std::string& why) {
   }
 }
 
-void MbnService::ToClient(int id, const mbim::Message& m) {
+void MbnService::ToClient(int id, const mbim::Message& m, const mbim::Bytes& raw) {
   auto it = clients_.find(id);
   if (it == clients_.end() || it->second->gone) return;
   Client& c = *it->second;
+  if (!raw.empty() && raw.size() <= c.maxTransfer) {
+    ToClientBytes(c, id, raw.data(), raw.size());
+    return;
+  }
   for (const auto& transfer : mbim::Encode(m, c.maxTransfer)) {
     ToClientBytes(c, id, transfer.data(), transfer.size());
     if (c.gone) return;
@@ -551,6 +591,16 @@ void MbnService::FlushClient(int id) {
       if (c.watchingOut) Watch(c.fd, c.watchingOut = false);
       return;
   }
+}
+
+bool MbnService::ToDeviceBytes(const std::string& node, const mbim::Bytes& transfer) {
+  Device* d = devices_.at(node).get();
+  if (!d->out.Push(transfer.data(), transfer.size())) {
+    DropDevice(node, "the device takes no data");
+    return false;
+  }
+  FlushDevice(node);
+  return devices_.count(node) != 0;
 }
 
 bool MbnService::ToDevice(const std::string& node, const mbim::Message& m) {

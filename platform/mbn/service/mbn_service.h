@@ -100,6 +100,15 @@ class MbnService {
     OutputQueue out{kDeviceBacklog};
   };
 
+  // A message as read, with its transfer when it came whole in one (then it
+  // is forwarded as it is, its transaction id patched, rather than encoded
+  // again).
+  struct Incoming {
+    bool refusal = false;  // a function error answering what could not be taken
+    mbim::Message message;
+    mbim::Bytes raw;
+  };
+
   void Watch(int fd, bool out);
   void Unwatch(int fd);
   // The client or device an fd belongs to: 0 or empty when none does (any
@@ -109,7 +118,7 @@ class MbnService {
   void Accept();
   void ReadClient(int id);
   void OnHello(int id);
-  void OnClientMessage(int id, mbim::Message m);
+  void OnClientMessage(int id, Incoming in);
   // Marks the client dropped (logged when `why` is given); ReapClients
   // closes it.
   void DropClient(int id, const std::string& why = {});
@@ -120,16 +129,19 @@ class MbnService {
   // when it cannot even be opened.
   bool OpenDevice(const std::string& node, std::string& error);
   void ReadDevice(const std::string& node);
-  void OnDeviceMessage(const std::string& node, mbim::Message m);
+  void OnDeviceMessage(const std::string& node, Incoming in);
   void DropDevice(const std::string& node, const std::string& why);
   // Devices whose OPEN_DONE is overdue are given up; the time until the next
   // such deadline, at most `cap`.
   int CheckOpenDeadlines(int cap);
-  void ToClient(int id, const mbim::Message& m);
+  // `raw`, when given, is m's transfer: sent as it is when the client takes
+  // transfers that large.
+  void ToClient(int id, const mbim::Message& m, const mbim::Bytes& raw = {});
   void ToClientBytes(Client& c, int id, const std::uint8_t* data, std::size_t size);
   void FlushClient(int id);
   // False when the device is lost (dropped already).
   bool ToDevice(const std::string& node, const mbim::Message& m);
+  bool ToDeviceBytes(const std::string& node, const mbim::Bytes& transfer);
   void FlushDevice(const std::string& node);
   void Log(const std::string& line);
 

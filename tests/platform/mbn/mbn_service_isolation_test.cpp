@@ -174,6 +174,22 @@ TEST_F(ServiceIsolation, AMalformedCommandIsAnsweredWithAFunctionErrorAtOnce) {
   EXPECT_LT(RoundTrip(*c, 78, std::chrono::seconds(2)), std::chrono::seconds(2));
 }
 
+// A client that takes only small transfers gets an answer the device sent
+// in one transfer as fragments of its own size, under its own id.
+TEST_F(ServiceIsolation, AnswersComeInTheTransferSizeTheClientOpenedWith) {
+  auto c = std::make_unique<ServiceClient>(ServiceSocket(root_.path()), mbim::kMinControlTransfer);
+  ASSERT_EQ(c->Hello(kSimFunction), "OK");
+  ASSERT_TRUE(c->Send(Message::Open(1, mbim::kMinControlTransfer)));
+  auto done = c->Next();
+  ASSERT_TRUE(done && done->type == mbim::kOpenDone);
+  ASSERT_TRUE(c->Send(CapsQuery(9)));
+  auto answer = c->Next(std::chrono::seconds(2));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->type, mbim::kCommandDone);
+  EXPECT_EQ(answer->transactionId, 9u);
+  EXPECT_GT(answer->info.size() + mbim::kCommandDoneFixedSize, std::size_t{mbim::kMinControlTransfer});
+}
+
 // The socket is private whatever the umask of the process that starts the
 // service, and a program of another user is turned away even when it can
 // reach the socket.

@@ -56,7 +56,10 @@ inline int RunService(const std::filesystem::path& root, std::vector<std::string
 class ServiceClient {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit ServiceClient(const std::filesystem::path& socket) {
+  // `maxTransfer`: the largest transfer this client takes from the service
+  // (what its OPEN is to announce); a larger one is never read as a message.
+  explicit ServiceClient(const std::filesystem::path& socket, std::uint32_t maxTransfer = mbim::kMaxControlTransfer)
+      : reader_(maxTransfer) {
     fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -132,7 +135,7 @@ class ServiceClient {
     return left > 0 && ::poll(&p, 1, static_cast<int>(left)) > 0;
   }
   int fd_ = -1;
-  mbim::TransferReader reader_;
+  mbim::TransferReader reader_{mbim::kMaxControlTransfer};
   mbim::MessageAssembler assembler_;
 };
 
