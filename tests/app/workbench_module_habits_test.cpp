@@ -71,7 +71,8 @@ TEST(Workbench, TheStripShowsTheModulesValuesWhateverItsHabits) {
     ASSERT_EQ(sim.Order("noise at 0"), "ok");
     ASSERT_EQ(sim.Order("set serial SN-late"), "ok");
     ASSERT_EQ(sim.Order("set manufacturer Maker after"), "ok");
-    ASSERT_EQ(sim.Order("late at 3500"), "ok");
+    // Midway between the time-out and the end of the quiet guard after it.
+    ASSERT_EQ(sim.Order("late at 3250"), "ok");
     strip->PushRequest(9, L"AT+CFSN?");
     strip->PushRequest(0, L"AT+CGMI?");
   });
