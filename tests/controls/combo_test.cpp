@@ -5,6 +5,7 @@
 
 #include "controls/CCst_ComboUI.h"
 #include "controls_fixture.h"
+#include "orvessa/PageDataSlot.h"
 
 using namespace DuiLib;
 
@@ -28,6 +29,24 @@ TEST_F(ComboTest, QuietSelectionRaisesNothingAndPastTheEndTakesTheLast) {
   EXPECT_EQ(combo->GetCurSel(), 2);
   EXPECT_EQ(combo->GetText().str(), L"MBIM");
   EXPECT_TRUE(combo->SelectItemQuiet(2)) << "the current index again";
+  EXPECT_EQ(recorder.Count(L"itemselect"), 0);
+}
+
+// The result-slot updater sets the combo from a reply: quietly, clamped, and
+// with the keyboard focus taken off the combo first, so an open or focused
+// combo does not go on acting on the user's keys.
+TEST_F(ComboTest, ReplyUpdaterSelectsQuietlyAndTakesTheFocusAway) {
+  CCst_ComboUI* combo = Open();
+  ASSERT_NE(combo, nullptr);
+  combo->SetFocus();
+  ASSERT_TRUE(combo->IsFocused());
+  int index = 1;
+  UpdateComboSelection(combo, &index);
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_FALSE(combo->IsFocused());
+  index = 7;
+  UpdateComboSelection(combo, &index);
+  EXPECT_EQ(combo->GetCurSel(), 2);
   EXPECT_EQ(recorder.Count(L"itemselect"), 0);
 }
 

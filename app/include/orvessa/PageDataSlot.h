@@ -105,3 +105,8 @@ void PageSlotSetText(void* control, const void* text);
 void PageSlotSetBarValue(void* control, const void* number);
 // Kind 3: the items of a list or combo box, rebuilt only when they differ.
 void UpdateListItems(void* control, const void* texts);
+// Integer kinds: selects the combo item of that index (clamped to the last
+// item) without an "itemselect" notification, so a combo set from a reply
+// never sends its own set command. A combo with the keyboard focus first
+// hands the focus to its parent. The context is a CCst_ComboUI.
+void UpdateComboSelection(void* combo, const void* index);

@@ -1,5 +1,6 @@
 #include "orvessa/PageDataSlot.h"
 
+#include "controls/CCst_ComboUI.h"
 #include "duilib/UIlib.h"
 #include "orvessa/ListItems.h"
 
@@ -100,4 +101,11 @@ void UpdateListItems(void* control, const void* texts) {
   items->RemoveAll();
   for (const CStringW& text : list) AddListItem(c, text);
   c->SetInternVisible(true);
+}
+
+void UpdateComboSelection(void* combo, const void* index) {
+  if (!combo || !index) return;
+  auto* c = static_cast<CCst_ComboUI*>(combo);
+  if (c->IsFocused() && c->GetParent()) c->GetParent()->SetFocus();
+  c->SelectItemQuiet(*static_cast<const int*>(index));
 }
