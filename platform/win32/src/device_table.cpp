@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "atomic_file.h"
+#include "machine_follower.h"
 #include "win32/host.h"
 
 namespace fs = std::filesystem;
@@ -15,6 +17,8 @@ namespace fs = std::filesystem;
 namespace win32::devices {
 
 namespace {
+
+constexpr std::size_t kMaxTableBytes = 16u << 20;
 
 using JsonPtr = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
 
@@ -100,17 +104,22 @@ cJSON* RowToJson(const DeviceRow& row) {
 
 }  // namespace
 
-fs::path TablePath() { return host::Root() / "Devices" / "devices.json"; }
+fs::path TablePath() {
+  const fs::path root = host::Root();
+  detail::FollowMachineIfChosen(root);
+  return root / "Devices" / "devices.json";
+}
 
 DeviceTable Load() { return Load(TablePath()); }
 
 DeviceTable Load(const fs::path& file) {
   DeviceTable table;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return table;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string text = ss.str();
+  // Never held by a FIFO or device planted at the table's place, and bounded.
+  win32::detail::ReadLimits limits;
+  limits.maxBytes = kMaxTableBytes;
+  const auto bytes = win32::detail::ReadWholeFile(file.string(), nullptr, limits);
+  if (!bytes) return table;
+  const std::string& text = *bytes;
   JsonPtr doc(cJSON_ParseWithLength(text.data(), text.size()), cJSON_Delete);
   if (!doc) return table;
   if (const cJSON* g = cJSON_GetObjectItemCaseSensitive(doc.get(), "generation"); cJSON_IsNumber(g))
@@ -122,8 +131,9 @@ DeviceTable Load(const fs::path& file) {
   return table;
 }
 
-bool Save(DeviceTable& table) {
-  const fs::path path = TablePath();
+bool Save(DeviceTable& table) { return Save(table, TablePath()); }
+
+bool Save(DeviceTable& table, const fs::path& path) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   ++table.generation;
@@ -134,20 +144,9 @@ bool Save(DeviceTable& table) {
   std::unique_ptr<char, decltype(&cJSON_free)> text(cJSON_Print(doc.get()), cJSON_free);
   if (!text) return false;
 
-  const fs::path tmp = path.parent_path() / (".devices." + std::to_string(::getpid()) + ".tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text.get() << '\n';
-    out.flush();
-    if (!out) return false;
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  // A new file renamed over the old one: a reader sees one whole table, and
+  // a link planted at the table's place is replaced, not written through.
+  return win32::detail::ReplaceFileAtomically(path.string(), std::string(text.get()) + "\n") == 0;
 }
 
 std::string PortName(const DeviceRow& row) {

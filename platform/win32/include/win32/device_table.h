@@ -16,6 +16,8 @@ struct DeviceInterface {
   std::string classGuid;  // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}", upper case
   std::string path;       // the symbolic link name a program opens, e.g. "\\?\PCI#VEN_14C3&DEV_4D75#...#{guid}"
   std::string node;       // the native device node behind it (e.g. "/dev/pts/7"); empty if none
+
+  bool operator==(const DeviceInterface&) const = default;
 };
 
 struct DeviceRow {
@@ -36,6 +38,8 @@ struct DeviceRow {
   bool present = true;
   std::uint32_t problemCode = 0;                 // 0: working; else a CM_PROB_* value
   std::map<std::string, std::string> properties;  // other named properties, e.g. "LocationInformation"
+
+  bool operator==(const DeviceRow&) const = default;
 };
 
 struct DeviceTable {
@@ -43,7 +47,10 @@ struct DeviceTable {
   std::vector<DeviceRow> devices;
 };
 
-std::filesystem::path TablePath();  // <host root>/Devices/devices.json
+// <host root>/Devices/devices.json. In a host root whose table follows the
+// machine, the first call brings the table in line with the machine and
+// starts following its device events.
+std::filesystem::path TablePath();
 
 // The table as it is now; an empty table when the file is missing or broken.
 DeviceTable Load();
@@ -54,6 +61,8 @@ DeviceTable Load(const std::filesystem::path& file);
 // Writes the table atomically (a complete new file replaces the old one) and
 // raises its generation. Returns false when the folder cannot be written.
 bool Save(DeviceTable& table);
+// The same into a given table file.
+bool Save(DeviceTable& table, const std::filesystem::path& file);
 
 // "COM7" for a port row, empty otherwise.
 std::string PortName(const DeviceRow& row);
