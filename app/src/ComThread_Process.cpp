@@ -5,6 +5,7 @@
 #include "app/AppLog.h"
 #include "app/PortDiscovery.h"
 #include "app/UserMessage.h"
+#include "serial/port_problem.h"
 #include "win32/comm.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
@@ -113,7 +114,12 @@ bool ComThread_Process::ConnectCom(int portNumber) {
 
 int ComThread_Process::OpenPort(int portNumber, const DWORD* threadId, CSerialPort& port) {
   if (const wchar_t* why = TryOpenPort(portNumber, threadId, port)) {
-    ShowUserMessage(why);
+    // What stands in the way on this machine (another program holding the
+    // port, a missing group membership), as the serial kit found it.
+    CStringW text(why);
+    const std::wstring problem = serial::LastPortOpenProblem();
+    if (!problem.empty()) text += (L"\n" + problem).c_str();
+    ShowUserMessage(text);
     return -1;
   }
   return 1;

@@ -16,6 +16,7 @@
 #include "dcb_conversion.h"
 #include "errno_mapping.h"
 #include "line_settings.h"
+#include "port_holders.h"
 #include "tty_control.h"
 #include "tty_node.h"
 #include "win32/errors.h"
@@ -69,19 +70,24 @@ WaitResult WaitFor(int fd, short events, const WakeEvent& abort, Clock::time_poi
 }  // namespace
 
 std::shared_ptr<TtyDevice> TtyDevice::Open(const std::string& path) {
-  // Only a terminal device is taken as a port, whatever the table names.
-  if (!IsTtyNode(path)) {
+  // Only a terminal device or a WWAN port is taken as a port, whatever the
+  // table names.
+  SetPortOpenProblem({});
+  const NodeKind kind = PortNodeKind(path);
+  if (kind == NodeKind::kNone) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
   }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) SetPortOpenProblem(NoPermissionText(path));
     FailWithErrno();
     return nullptr;
   }
   struct stat st {};
   // The node may have been replaced since it was looked at.
-  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) {
+  const bool tty = ::isatty(fd) != 0;
+  if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || (!tty && kind != NodeKind::kWwanPort)) {
     ::close(fd);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -91,16 +97,30 @@ std::shared_ptr<TtyDevice> TtyDevice::Open(const std::string& path) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
+    if (error == EWOULDBLOCK) {
+      if (const auto lockers = LockHoldersOf(path); !lockers.empty()) SetPortOpenProblem(HeldByText(path, lockers));
+    }
     SetLastError(error == EWOULDBLOCK ? ERROR_ACCESS_DENIED : Win32ErrorFromErrno(error));
     return nullptr;
   }
-  if (!MakeRaw(fd)) {
+  // A real port that another program (a modem manager, a terminal) has
+  // open cannot be shared: what it reads would be lost to the workbench. A
+  // pty is the simulated module's, which keeps its own end open.
+  if (!IsPtySlave(st)) {
+    if (const auto holders = HoldersOf(path); !holders.empty()) {
+      ::close(fd);
+      SetPortOpenProblem(HeldByText(path, holders));
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+  }
+  if (tty && !MakeRaw(fd)) {
     const int error = errno;
     ::close(fd);
     SetLastError(Win32ErrorFromErrno(error));
     return nullptr;
   }
-  auto device = std::make_shared<TtyDevice>(fd, path);
+  auto device = std::make_shared<TtyDevice>(fd, path, tty);
   if (!device->readAbort_.ok() || !device->writeAbort_.ok()) {
     SetLastError(ERROR_TOO_MANY_OPEN_FILES);
     return nullptr;
@@ -108,9 +128,10 @@ std::shared_ptr<TtyDevice> TtyDevice::Open(const std::string& path) {
   return device;
 }
 
-TtyDevice::TtyDevice(int fd, std::string path) : fd_(fd), path_(std::move(path)), dcb_(DefaultDcb()) {
+TtyDevice::TtyDevice(int fd, std::string path, bool lineSettings)
+    : fd_(fd), path_(std::move(path)), lineSettings_(lineSettings), dcb_(DefaultDcb()) {
   LineSettings line;
-  if (ReadLineSettings(fd_, line)) dcb_ = ToDcb(line, dcb_);
+  if (lineSettings_ && ReadLineSettings(fd_, line)) dcb_ = ToDcb(line, dcb_);
 }
 
 TtyDevice::~TtyDevice() { ::close(fd_); }
@@ -205,7 +226,7 @@ bool TtyDevice::GetState(DCB& out) {
   // pty is always eight bits without parity). Asking the tty still tells
   // whether the port is there.
   LineSettings line;
-  if (!ReadLineSettings(fd_, line)) return FailWithErrno();
+  if (lineSettings_ && !ReadLineSettings(fd_, line)) return FailWithErrno();
   out = dcb_;
   return true;
 }
@@ -216,6 +237,11 @@ bool TtyDevice::SetState(const DCB& dcb) {
     return false;
   }
   std::lock_guard<std::mutex> lock(stateLock_);
+  if (!lineSettings_) {
+    dcb_ = dcb;
+    dcb_.DCBlength = sizeof(DCB);
+    return true;
+  }
   if (!ApplyLineSettings(fd_, ToLineSettings(dcb))) return FailWithErrno();
   // The tty cannot hand the DTR line to DSR handshaking: it stays raised.
   if (!SetDtr(fd_, dcb.fDtrControl != DTR_CONTROL_DISABLE)) return FailWithErrno();
@@ -244,6 +270,12 @@ bool TtyDevice::Purge(DWORD flags) {
   }
   if (flags & PURGE_RXABORT) readAbort_.Signal();
   if (flags & PURGE_TXABORT) writeAbort_.Signal();
+  if (!lineSettings_) {
+    // No queues to flush: what is waiting to be read is read and dropped;
+    // what was written has gone to the device already.
+    if (flags & PURGE_RXCLEAR) DropWaitingInput();
+    return true;
+  }
   if ((flags & PURGE_RXCLEAR) && !DiscardInput(fd_)) return FailWithErrno();
   if ((flags & PURGE_TXCLEAR) && !DiscardOutput(fd_)) return FailWithErrno();
   return true;
@@ -271,9 +303,22 @@ bool TtyDevice::Escape(DWORD function) {
   return ok || FailWithErrno();
 }
 
+void TtyDevice::DropWaitingInput() {
+  // A read in progress takes what is waiting itself.
+  std::unique_lock<std::mutex> one(readLock_, std::try_to_lock);
+  if (!one.owns_lock()) return;
+  char buf[4096];
+  // Bounded: a device that keeps sending is not read for ever.
+  for (int i = 0; i < 64; ++i) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+  }
+}
+
 bool TtyDevice::QueueStatus(COMSTAT& status) {
   status = COMSTAT{};
   unsigned in = 0, out = 0;
+  if (!lineSettings_) return true;  // a WWAN port tells no queue lengths
   if (!InputQueued(fd_, in) || !OutputQueued(fd_, out)) return FailWithErrno();
   status.cbInQue = in;
   status.cbOutQue = out;

@@ -17,10 +17,14 @@ class TtyDevice final : public win32::detail::FileObject {
  public:
   // Opens the tty at `path`; null with the last error set when it does not
   // exist or is no tty (ERROR_FILE_NOT_FOUND), is held by another opener in
-  // any process of the host (ERROR_ACCESS_DENIED) or cannot be set up.
+  // any process of the host (ERROR_ACCESS_DENIED) or cannot be set up. A
+  // WWAN port's character device is taken too: it has no line settings.
   static std::shared_ptr<TtyDevice> Open(const std::string& path);
 
-  explicit TtyDevice(int fd, std::string path);
+  // `lineSettings` false: the device takes no terminal settings (a WWAN
+  // port); the settings a caller sets are kept and reported as set, and
+  // reading and writing go on as on a tty.
+  explicit TtyDevice(int fd, std::string path, bool lineSettings = true);
   ~TtyDevice() override;
   TtyDevice(const TtyDevice&) = delete;
   TtyDevice& operator=(const TtyDevice&) = delete;
@@ -43,8 +47,12 @@ class TtyDevice final : public win32::detail::FileObject {
   const std::string& path() const { return path_; }
 
  private:
+  // Reads and drops what is waiting, without waiting.
+  void DropWaitingInput();
+
   const int fd_;  // non-blocking; waits are made with poll
   const std::string path_;
+  const bool lineSettings_;
 
   mutable std::mutex stateLock_;
   DCB dcb_;                  // the tty's settings at open, then as last set; guarded by stateLock_

@@ -219,7 +219,7 @@ struct Notified {
 TEST_F(MachineTableTest, DeviceEventsBringArrivalsAndRemovalsToTheNotifications) {
   PciModule(machine_);
   // The first use of the table brings it up to date and starts following.
-  ASSERT_EQ(WaitForRows("KT590 AT Port", 1).size(), 0u) << "not before anyone asked";
+  ASSERT_FALSE(std::filesystem::exists(root_.path() / "Devices/devices.json")) << "not before anyone asked";
   win32::devices::TablePath();
   ASSERT_EQ(WaitForRows("KT590 AT Port", 1).size(), 1u);
 
