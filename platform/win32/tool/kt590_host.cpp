@@ -15,6 +15,9 @@
 //                                              autologger starts as a running trace session
 //   kt590-host stop-tools                      end the tools' background processes (trace
 //                                              session writers) of this host root
+//   kt590-host devices                         print the host's device table, one row a line
+//                                              (in a root that follows the machine, brought
+//                                              up to date with it first)
 // The host root is $KT590_HOST_ROOT.
 #include <chrono>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include "win32/host_tasks.h"
 #include "win32/process.h"
 #include "win32/sync.h"
+#include "win32/device_table.h"
 #include "win32/devguid.h"
 #include "win32/host_events.h"
 #include "win32/power_events.h"
@@ -43,7 +47,8 @@ constexpr const char* kUsage =
     "       kt590-host service start|stop|status NAME\n"
     "       kt590-host service boot\n"
     "       kt590-host boot\n"
-    "       kt590-host stop-tools\n";
+    "       kt590-host stop-tools\n"
+    "       kt590-host devices\n";
 
 const char* StateName(DWORD state) {
   static const char* kNames[] = {"unknown", "stopped", "start-pending", "stop-pending", "running",
@@ -168,6 +173,19 @@ int StopTools() {
   return 0;
 }
 
+int Devices() {
+  const auto table = win32::devices::Load();
+  for (const auto& row : table.devices) {
+    std::string nodes;
+    for (const auto& i : row.interfaces)
+      if (!i.node.empty() && nodes.find(i.node) == std::string::npos) nodes += " " + i.node;
+    if (!row.tty.empty() && nodes.find(row.tty) == std::string::npos) nodes += " " + row.tty;
+    std::printf("%s%s\n", row.friendlyName.empty() ? row.description.c_str() : row.friendlyName.c_str(), nodes.c_str());
+  }
+  if (table.devices.empty()) std::printf("(no devices)\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +194,7 @@ int main(int argc, char** argv) {
   if (!a.empty() && a[0] == "service") return Service(a);
   if (a.size() == 1 && a[0] == "boot") return Boot();
   if (a.size() == 1 && a[0] == "stop-tools") return StopTools();
+  if (a.size() == 1 && a[0] == "devices") return Devices();
   std::fputs(kUsage, stderr);
   return 2;
 }
