@@ -148,8 +148,12 @@ TEST(MachineDevices, UsbFunctionsAreNamedByTheModulesIds) {
 TEST(MachineDevices, LinksLeadingOutOfTheTreeAreNotFollowed) {
   SyntheticMachine m;
   PciModule(m);
-  // An absolute link to the real machine's sysfs is not the synthetic one's.
-  std::filesystem::create_symlink("/sys/devices", m.root() / "sys/class/wwan/wwan0at9");
+  // An absolute link to a port elsewhere (another machine's tree, the real
+  // sysfs) is not this machine's.
+  SyntheticMachine other;
+  PciModule(other);
+  std::filesystem::create_symlink(std::filesystem::canonical(other.root() / "sys/class/wwan/wwan0at0"),
+                                  m.root() / "sys/class/wwan/wwan0at9");
   win32::devices::PortNumbers numbers;
   const auto rows = win32::devices::ScanMachine(m.root(), numbers);
   EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const DeviceRow& r) { return r.className == "Ports"; }), 1);
