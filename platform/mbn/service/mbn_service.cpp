@@ -16,6 +16,7 @@
 
 #include "mbn/mbim_functions.h"
 #include "mbn/mbim_status.h"
+#include "win32/device_access.h"
 #include "win32/device_table.h"
 #include "win32/text.h"
 
@@ -440,8 +441,10 @@ bool MbnService::OpenDevice(const std::string& node, std::string& error) {
   const int fd = ::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
-    error = fd < 0 ? "the function's device " + node + " cannot be opened: " + std::strerror(errno)
-                   : "the function's device " + node + " is no character device";
+    const int why = errno;
+    error = fd >= 0                         ? "the function's device " + node + " is no character device"
+            : why == EACCES || why == EPERM ? "the function's device " + win32::devices::NoPermissionText(node)
+                                            : "the function's device " + node + " cannot be opened: " + std::strerror(why);
     Log(error);
     if (fd >= 0) ::close(fd);
     return false;

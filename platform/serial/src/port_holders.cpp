@@ -1,7 +1,6 @@
 #include "port_holders.h"
 
 #include <dirent.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "serial/port_problem.h"
+#include "win32/device_access.h"
 #include "win32/text.h"
 
 namespace serial::detail {
@@ -122,16 +122,7 @@ std::wstring HeldByText(const std::string& path, const std::vector<PortHolder>& 
 }
 
 std::wstring NoPermissionText(const std::string& path) {
-  std::string text = path + ": permission denied";
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IRGRP) && (st.st_mode & S_IWGRP)) {
-    group g{};
-    group* found = nullptr;
-    char buf[4096];
-    if (::getgrgid_r(st.st_gid, &g, buf, sizeof buf, &found) == 0 && found && found->gr_name)
-      text += "; members of the group '" + std::string(found->gr_name) + "' may open it";
-  }
-  return win32::Utf8ToWide(text);
+  return win32::Utf8ToWide(win32::devices::NoPermissionText(path));
 }
 
 void SetPortOpenProblem(std::wstring text) { t_problem = std::move(text); }
