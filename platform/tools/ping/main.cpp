@@ -15,6 +15,7 @@
 
 #include "ping/echo_result.h"
 #include "ping/ping_options.h"
+#include "win32/host_network.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   in_addr target{};
-  if (!Resolve(options.target, target)) {
+  if (!CouldBeHostName(options.target) || !Resolve(options.target, target)) {
     Line("Ping request could not find host " + options.target + ". Please check the name and try again.");
     return 1;
   }
@@ -62,8 +63,11 @@ int main(int argc, char** argv) {
   const std::string shown = options.target == address ? std::string(address)
                                                       : options.target + " [" + address + "]";
 
-  std::unique_ptr<EchoSender> sender = OpenIcmpSocketSender();
-  if (!sender) sender = OpenSystemPingSender();
+  // A host that is offline answers no echo.
+  const bool offline = win32::host::HostOffline();
+  std::unique_ptr<EchoSender> sender;
+  if (!offline) sender = OpenIcmpSocketSender();
+  if (!offline && !sender) sender = OpenSystemPingSender();
 
   Line("");
   Line("Pinging " + shown + " with 32 bytes of data:");
@@ -75,7 +79,12 @@ int main(int argc, char** argv) {
     if (i > 0) std::this_thread::sleep_until(next);
     next = Clock::now() + std::chrono::seconds(1);
     EchoResult r;
-    if (sender) r = sender->Send(target, static_cast<int>(i + 1), timeout);
+    if (offline) {
+      // As an echo that no one answers: after its time-out.
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+      r.kind = EchoResult::kTimedOut;
+    }
+    else if (sender) r = sender->Send(target, static_cast<int>(i + 1), timeout);
     else r.kind = EchoResult::kFailure;
     switch (r.kind) {
       case EchoResult::kReply: {

@@ -15,6 +15,10 @@
 //                                              autologger starts as a running trace session
 //   kt590-host stop-tools                      end the tools' background processes (trace
 //                                              session writers) of this host root
+//   kt590-host net offline|online              the host's network: downloads and pings fail
+//                                              at once while offline
+//   kt590-host net route HOST ADDRESS:PORT     downloads from HOST go to ADDRESS:PORT
+//   kt590-host net                             print the network facts
 //   kt590-host devices                         print the host's device table, one row a line
 //                                              (in a root that follows the machine, brought
 //                                              up to date with it first)
@@ -33,6 +37,8 @@
 #include "win32/device_table.h"
 #include "win32/devguid.h"
 #include "win32/host_events.h"
+#include "win32/host_facts.h"
+#include "win32/host_network.h"
 #include "win32/power_events.h"
 #include "win32/service.h"
 #include "win32/text.h"
@@ -48,6 +54,7 @@ constexpr const char* kUsage =
     "       kt590-host service boot\n"
     "       kt590-host boot\n"
     "       kt590-host stop-tools\n"
+    "       kt590-host net [offline|online|route HOST ADDRESS:PORT]\n"
     "       kt590-host devices\n";
 
 const char* StateName(DWORD state) {
@@ -173,6 +180,26 @@ int StopTools() {
   return 0;
 }
 
+int Net(const std::vector<std::string>& a) {
+  namespace h = win32::host;
+  bool ok = true;
+  if (a.size() == 2 && (a[1] == "offline" || a[1] == "online")) {
+    ok = h::SetHostOffline(a[1] == "offline");
+  } else if (a.size() == 4 && a[1] == "route" && !a[2].empty() && a[3].find(':') != std::string::npos) {
+    ok = h::SetRoute(a[2], a[3]);
+  } else if (a.size() != 1) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!ok) {
+    std::fprintf(stderr, "kt590-host: cannot write %s\n", h::FactsPath().c_str());
+    return 1;
+  }
+  std::printf("%s\n", h::HostOffline() ? "offline" : "online");
+  for (const auto& [host, to] : h::Routes()) std::printf("route %s %s\n", host.c_str(), to.c_str());
+  return 0;
+}
+
 int Devices() {
   const auto table = win32::devices::Load();
   for (const auto& row : table.devices) {
@@ -195,6 +222,7 @@ int main(int argc, char** argv) {
   if (a.size() == 1 && a[0] == "boot") return Boot();
   if (a.size() == 1 && a[0] == "stop-tools") return StopTools();
   if (a.size() == 1 && a[0] == "devices") return Devices();
+  if (!a.empty() && a[0] == "net") return Net(a);
   std::fputs(kUsage, stderr);
   return 2;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
 #include "support/host_root.h"
@@ -111,6 +112,35 @@ TEST_F(PingStandIn, ASilentAddressTimesOutWithinItsBound) {
   EXPECT_LT(run.took, std::chrono::milliseconds(1500));
 }
 
+// The form the service runs: options on both sides of the target, values
+// attached or apart; the compartment and the timestamp count ask nothing more.
+TEST_F(PingStandIn, TheServicesFormSendsTwoEchoes) {
+  const PingRun run = RunPing("-c1 -s1 127.0.0.1 -n 2");
+  SKIP_WITHOUT_ICMP(run);
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(Count(run.output, "Reply from 127.0.0.1"), 2) << run.output;
+  EXPECT_NE(run.output.find("Packets: Sent = 2, Received = 2, Lost = 0 (0% loss),"), std::string::npos) << run.output;
+}
+
+TEST_F(PingStandIn, AnOfflineHostAnswersNoEcho) {
+  std::ofstream(root.path() / "facts.ini") << "[Network]\nOffline=1\n";
+  const PingRun run = RunPing("-c 1 -n 2 -w 100 127.0.0.1");
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_EQ(Count(run.output, "Request timed out."), 2) << run.output;
+  EXPECT_NE(run.output.find("Packets: Sent = 2, Received = 0, Lost = 2 (100% loss),"), std::string::npos) << run.output;
+}
+
+// A target is one argument whatever it holds; one with blanks or quotes
+// names no host and is never looked up or split.
+TEST_F(PingStandIn, ATargetWithBlanksOrQuotesNamesNoHost) {
+  for (const char* target : {"\"127.0.0.1 -t\"", "\"a'b\""}) {
+    const PingRun run = RunPing(std::string("-n 1 ") + target);
+    EXPECT_EQ(run.exitCode, 1u) << target;
+    EXPECT_EQ(run.output.rfind("Ping request could not find host ", 0), 0u) << run.output;
+    EXPECT_LT(run.took, std::chrono::milliseconds(1500));
+  }
+}
+
 TEST_F(PingStandIn, BadCommandLinesAreRefused) {
   const struct {
     const char* arguments;
@@ -122,6 +152,8 @@ TEST_F(PingStandIn, BadCommandLinesAreRefused) {
       {"-w abc 127.0.0.1", "Bad value for option -w, valid range is from 0 to 4294967295.\r\n"},
       {"127.0.0.1 -n", "Value must be supplied for option -n.\r\n"},
       {"-n 1 127.0.0.1 127.0.0.2", "Bad parameter 127.0.0.2.\r\n"},
+      {"-s 5 127.0.0.1", "Bad value for option -s, valid range is from 1 to 4.\r\n"},
+      {"-c1 -s0 127.0.0.1", "Bad value for option -s, valid range is from 1 to 4.\r\n"},
   };
   for (const auto& c : cases) {
     const PingRun run = RunPing(c.arguments);
