@@ -76,6 +76,13 @@ TEST(Timer, DuePhaseThenPeriodicCallsAtTheChecks) {
   EXPECT_LE(calls.at.size(), 5u);
 }
 
+TEST(Timer, TheUnsignedAllOnesDueTimeIsFarAwayNotNever) {
+  Calls calls;
+  Vyx::Timer t(&Calls::Record, &calls, 0xFFFFFFFFu, 0u);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(calls.count.load(), 0);
+}  // and the waiting worker is ended here
+
 TEST(Timer, ChangeStopsAndRestartsFromTheDuePhase) {
   Calls calls;
   Vyx::Timer t(&Calls::Record, &calls, 0, 20);
