@@ -14,6 +14,7 @@
 #include "duilib/UIlib.h"
 #include "module_info/TaSarTableFile.h"
 #include "module_info/sar/SarTextTools.h"
+#include "win32/host.h"
 #include "win32/shell_execute.h"
 #include "win32/systime.h"
 #include "win32/window.h"
@@ -59,9 +60,13 @@ bool AtLeast291907(const moduleInfoTASAR::FirmwareVersion& v) {
 // itself when it cannot be made (after the message).
 CStringW ExportFolder(const std::string& programFolder, const char* name, const wchar_t* failure) {
   const std::string folder = programFolder + name + "\\";
-  if (CreateMultiLevelDirectory(folder.c_str()) == 1) return CTextTools::GetInstance()->AnsiToWide(folder.c_str());
+  // Kept with one separator form throughout, as the edit shows it.
+  auto shown = [](const std::string& path) {
+    return CStringW(win32::host::ShownPath(CTextTools::GetInstance()->AnsiToWide(path.c_str()).str()));
+  };
+  if (CreateMultiLevelDirectory(folder.c_str()) == 1) return shown(folder);
   SarMessageBox(failure);
-  return CTextTools::GetInstance()->AnsiToWide(programFolder.c_str());
+  return shown(programFolder);
 }
 
 const wchar_t* const kTableCombos[] = {L"1_11_activate_table_clear_table_combo", L"1_11_activate_table_combo",
