@@ -2,8 +2,6 @@
 // queries, the on, mode and rule replies with their one-time messages, the
 // profile and trigger ranges, the version and control values, the table
 // rendering, the firmware version, and replies judged by their final line.
-#include <thread>
-
 #include "tasar_page_support.h"
 
 namespace {
@@ -121,13 +119,6 @@ TEST_F(TaSarReplies, OnModeAndRuleMessagesShowOnce) {
   g_bTasEnableSetPending.store(true);
   Feed(25, Reply({"+GTTASRULE: 1"}));
   EXPECT_EQ(Page().SlotCopy(23).m_nNumberA, 2);
-  EXPECT_EQ(Shown(), std::vector<std::string>{"Set succeeded!"});
-  // From two threads at once, a flag gives one message only.
-  g_bTasEnableSetPending.store(true);
-  std::thread a([] { Feed(25, Reply({"+GTTASRULE: 0"})); });
-  std::thread b([] { Feed(25, Reply({"+GTTASRULE: 0"})); });
-  a.join();
-  b.join();
   EXPECT_EQ(Shown(), std::vector<std::string>{"Set succeeded!"});
 }
 

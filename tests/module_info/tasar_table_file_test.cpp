@@ -228,6 +228,16 @@ TEST_F(TaSarTableFileTest, ReadBackAndReaderFailures) {
     EXPECT_EQ(TaSarTableFile::ReadRows(path, r), c.ok) << c.what;
     EXPECT_EQ(r.size(), c.rows) << c.what;
   }
+  // A valid row whose RAT has no table for its band gives its error text,
+  // never a command line holding it.
+  WriteText(path, head + good +
+                      "<Data RAT=\"2\"><Band Sta=\"LTE\" name=\"Band41\" value=\"0x10000000000\" ANT_0=\"8\"/></Data>"
+                      "</TA_SAR_Data></Other>");
+  std::vector<CStringA> out;
+  CStringA err;
+  EXPECT_FALSE(TaSarTableFile::ReadCommands(path, out, err));
+  EXPECT_EQ(err, CStringA("Band1 error. Error Code =11"));
+  EXPECT_EQ(out, std::vector<CStringA>{"AT+GTTASCFG=1,\"0x1\",1,8"});
   // A FIFO or a folder at the name is no table file, and does not hold the reader.
   const std::string fifo = (root.path() / "fifo.xml").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -34,6 +34,9 @@ class TaSarTableFile {
 
   static bool ReadRows(const CStringA& fileName, std::vector<SarTableRow>& rows);
   static bool ReadCommands(const CStringA& fileName, std::vector<CStringA>& commands, CStringA& error);
+  // The readers' result with every command checked: the first error text in
+  // place of a command becomes the error, the commands before it kept.
+  static bool CheckedCommands(bool read, std::vector<CStringA>& commands, CStringA& error);
 
   // The row's command, or an error text ("RAT error. Error Code =1", "Band1
   // error. Error Code =11" or "=22", "Band2 error. Error Code =22").
