@@ -254,16 +254,16 @@ bool TaSarTableFile::ReadCommands(const CStringA& fileName, std::vector<CStringA
 }
 
 bool TaSarTableFile::CheckedCommands(bool read, std::vector<CStringA>& commands, CStringA& error) {
-  if (!read) return false;
   // A valid row whose RAT has no table for its band gives an error text in
-  // place of its command: that text is the error, and is never sent.
+  // place of its command: that text is the error (it comes before any later
+  // failing row), and is never sent.
   for (std::size_t i = 0; i < commands.size(); ++i)
     if (commands[i].Find("AT+GTTASCFG=") != 0) {
       error = commands[i];
       commands.resize(i);
       return false;
     }
-  return true;
+  return read;
 }
 
 void TaSarTableFile::ShowListText(void* list, const void* text) {

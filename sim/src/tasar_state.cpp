@@ -119,7 +119,7 @@ std::string TaSarRowLine(const TaSarRow& row) {
 
 TaSarState TaSarState::Default() {
   TaSarState s;
-  std::vector<TaSarRow> rows = {Row(0, 1, 5, {160, 152}), Row(1, 1, 5, {100, 96}), Row(1, 41, 15, {80, 81, 83, 84}),
+  std::vector<TaSarRow> rows = {Row(0, 1, 5, {160, 152}), Row(1, 1, 5, {100, 96}), Row(1, 41, 15, {80, 84, 88, 92}),
                                 Row(2, 78, 5, {176, 168})};
   TaSarRow endc = Row(3, 3, 5, {120, 112});
   endc.hasBand2 = true;

@@ -33,7 +33,7 @@ std::string Framed(const std::string& lines, const std::string& result = "OK") {
 const std::string kDefaultTable =
     "+GTTASCFG: 0,\"0x1\",5,160,152\r\n"
     "+GTTASCFG: 1,\"0x1\",5,100,96\r\n"
-    "+GTTASCFG: 1,\"0x10000000000\",15,80,81,83,84\r\n"
+    "+GTTASCFG: 1,\"0x10000000000\",15,80,84,88,92\r\n"
     "+GTTASCFG: 2,\"0x20000000000000000000\",5,176,168\r\n"
     "+GTTASCFG: 3,\"0x4\",5,120,112,\"0x20000000000000000000\",5,104,96";
 
