@@ -250,7 +250,12 @@ bool TaSarTableFile::ReadRows(const CStringA& fileName, std::vector<SarTableRow>
 }
 
 bool TaSarTableFile::ReadCommands(const CStringA& fileName, std::vector<CStringA>& commands, CStringA& error) {
-  return CheckedCommands(SarTableFile::ReadCommands(fileName, commands, error, Binding()), commands, error);
+  std::vector<CStringA> read;
+  const bool ok = SarTableFile::ReadCommands(fileName, read, error, Binding());
+  if (!ok && read.empty()) return false;  // unreadable, or its first row failed: the vector stays
+  const bool checked = CheckedCommands(ok, read, error);
+  commands = std::move(read);
+  return checked;
 }
 
 bool TaSarTableFile::CheckedCommands(bool read, std::vector<CStringA>& commands, CStringA& error) {
