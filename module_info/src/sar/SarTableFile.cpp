@@ -10,12 +10,32 @@ namespace {
 
 constexpr const char* kFormatError = "Error: XML Format Error!";
 
+// Whether the text is whole UTF-8 without NULs: the parser takes a lead
+// byte's length on trust and would read past a sequence cut short.
+bool ValidUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    if (c == 0) return false;
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4;
+    else return false;
+    if (i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // The data element's first "Data", or null; false when the text is no
 // document.
 bool FirstData(TiXmlDocument& doc, const std::string& text, const SarTableBinding& binding,
                const TiXmlElement*& first) {
   first = nullptr;
-  if (!SarTableFile::NestingWithinBound(text)) return false;
+  if (!ValidUtf8(text) || !SarTableFile::NestingWithinBound(text)) return false;
   doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return false;
   const TiXmlElement* root = doc.FirstChildElement();
