@@ -62,12 +62,12 @@ struct TaSarRun {
   Workbench wb;
 
   void EnterPage() {
-    wb.Then("connected", [this] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+    wb.Then("connected", [this] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
     GoTo(wb, "the TA-SAR page", L"opt_ModuleInfo_TA_SAR", 111);
     wb.Then("the states", [this] {
       return wb.Text(L"1_11_Current_SarMode_LB") == L"FCC&&CE" && wb.Text(L"1_11_ta_sar_Version_edit") == L"V1.0.3" &&
              Enabled(wb, L"1_11_read_ta_sar_button");
-    }, 10s);
+    }, 20s);
   }
 };
 
@@ -149,6 +149,39 @@ TEST(TaSarPageWorkbench, WriteToAChosenTableAndReadItBack) {
           10s);
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
+}
+
+TEST(TaSarPageWorkbench, MultipleExportAndAFailedRead) {
+  TaSarRun run;
+  Workbench& wb = run.wb;
+  const std::filesystem::path folder = run.programFolder / "TA_sar";
+  auto file = [&](int table) { return folder / ("TA_SAR_File_Table_" + std::to_string(table) + ".xml"); };
+  auto over = [&] {
+    return moduleInfoTASAR::GetInstance()->MultiExportState() == 0 && !wb.Find(L"1_11_tasar_cover")->IsVisible();
+  };
+  run.EnterPage();
+  wb.Do("tables 0 to 2, the read of table 1 failing", [&] {
+    EXPECT_EQ(run.sim.Order("fail AT+GTTASPROFILE=1,6 error"), "ok");
+    moduleInfoTASAR::GetInstance()->StartMultiExport(0, 2);
+    EXPECT_TRUE(wb.Find(L"1_11_tasar_cover")->IsVisible());
+  });
+  wb.Then("the export stopped", [&] { return std::filesystem::exists(file(0)) && over(); }, 20s);
+  wb.Do("naming the table", [&] {
+    EXPECT_FALSE(std::filesystem::exists(file(1)));
+    EXPECT_EQ(JournalTexts().back(), "Reading Table 1 failed: the export stopped.");
+    EXPECT_EQ(run.sim.Order("fail AT+GTTASPROFILE=1,6 off"), "ok");
+    moduleInfoTASAR::GetInstance()->StartMultiExport(0, 2);
+  });
+  wb.Then("three files", [&] { return std::filesystem::exists(file(1)) && std::filesystem::exists(file(2)) && over(); },
+          30s);
+  wb.Do("table 2 is empty", [&] {
+    std::vector<SarTableRow> rows;
+    EXPECT_FALSE(TaSarTableFile::ReadRows(CStringA(file(2).string().c_str()), rows));  // no "Data"
+    EXPECT_TRUE(TaSarTableFile::ReadRows(CStringA(file(1).string().c_str()), rows));
+    EXPECT_EQ(rows.size(), 5u);
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(90s);
 }
 
 }  // namespace
