@@ -127,11 +127,12 @@ TEST(TaSarPageWorkbench, WriteToAChosenTableAndReadItBack) {
     auto* box = static_cast<DuiLib::COptionUI*>(wb.Find(L"1_11_Table_5")->GetInterface(DUI_CTR_OPTION));
     box->Selected(true);
     win32::msgbox::SetScriptedAnswers({IDOK});
-    EXPECT_TRUE(moduleInfoTASAR::GetInstance()->SetTableToModule());
-    std::string all;
-    for (const auto& b : JournalTexts()) all += b + " | ";
-    EXPECT_TRUE(moduleInfoTASAR::GetInstance()->IsTableWriteRunning()) << all;
+    EXPECT_TRUE(wb.Click(L"1_11_set_sar_table_to_module_button"));
   });
+  wb.Then("the write goes to table 5", [&] {
+    const auto log = testing_support::SimLog(run.sim);
+    return std::find(log.begin(), log.end(), "AT+GTTASPROFILE=5") != log.end();
+  }, 10s);
   wb.Then("the write is over", [&] { return !moduleInfoTASAR::GetInstance()->IsTableWriteRunning(); }, 15s);
   wb.Do("the commands", [&] {
     const auto log = testing_support::SimLog(run.sim);
