@@ -109,6 +109,31 @@ TEST(TaSarPageWorkbench, EntryReadAndExport) {
     const std::vector<std::string> boxes = JournalTexts();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "Export Succeed!");
+    // Imported back: eighths shown in dB, EN-DC on two lines.
+    EXPECT_TRUE(moduleInfoTASAR::GetInstance()->ImportRows(CStringW(file.wstring().c_str())));
+    const std::vector<QV_EditListExRow> shown = ListRows(wb);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].texts[QV_EditListExRow::kV0_1], L"20.0");
+    EXPECT_EQ(shown[0].texts[QV_EditListExRow::kV2_1], L"19.0");
+    EXPECT_EQ(shown[0].texts[QV_EditListExRow::kV1_1], L"NA");
+    EXPECT_EQ(shown[4].texts[QV_EditListExRow::kRat2], L"ENDC-NR");
+    std::ofstream(run.programFolder / "bad.xml") << "<TA_sar><TA_SAR_Data>";
+    EXPECT_FALSE(moduleInfoTASAR::GetInstance()->ImportRows(CStringW((run.programFolder / "bad.xml").wstring().c_str())));
+    EXPECT_EQ(JournalTexts().back(), "The input xml file is illegality!");
+    // An export whose fresh read fails writes nothing.
+    std::filesystem::remove(file);
+    EXPECT_EQ(run.sim.Order("fail AT+GTTASPROFILE=0,6 error"), "ok");
+    win32::msgbox::SetScriptedAnswers({IDYES});
+    wb.Click(L"1_11_export_from_read_table");
+  });
+  wb.Then("the export failed", [&] {
+    const std::vector<std::string> boxes = JournalTexts();
+    return !boxes.empty() && boxes.back() == "Export Failed!";
+  }, 20s);
+  wb.Do("no file", [&] {
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const std::vector<std::string> boxes = JournalTexts();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "Read SAR value from module error."), boxes.end());
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
