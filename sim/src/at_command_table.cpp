@@ -7,6 +7,7 @@
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
 #include "sim/network_commands.h"
+#include "sim/tasar_commands.h"
 
 namespace sim {
 
@@ -40,6 +41,7 @@ CommandTable BuildAtPortCommands() {
   RegisterGnssCommands(table);
   RegisterFieldCommands(table);
   RegisterNetworkCommands(table);
+  RegisterTaSarCommands(table);
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "sim/order_table.h"
+#include "sim/tasar_state.h"
 
 namespace sim {
 
@@ -49,6 +50,7 @@ const std::vector<Setting>& Settings() {
       {"cfgelemver", Text(&ModuleState::cfgElemVersion)},
       {"custdataver", Text(&ModuleState::custDataVersion)},
       {"network", &SetNetworkPreset},
+      {"tasar_ctrl", &SetTaSarControl},
   };
   return settings;
 }

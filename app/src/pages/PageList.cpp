@@ -13,6 +13,7 @@
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
+#include "module_info/moduleInfoTASAR.h"
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
@@ -21,7 +22,6 @@
 #include "orvessa/moduleInfoMetaRf.h"
 #include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
-#include "orvessa/moduleInfoTASAR.h"
 #include "orvessa/moduleInfoThermal.h"
 #include "orvessa/moduleInfoThermal2.h"
 #include "orvessa/moduleInfoTunable.h"
@@ -227,12 +227,7 @@ void AuxiliaryShow(void* payload) {
 }
 
 // Page 111.
-void TaSarEnter() {
-  moduleInfoTASAR& page = *moduleInfoTASAR::GetInstance();
-  SelectComboEntry(page.FindControl(L"1_11_export_mutiple_start_CB"), 0);
-  SelectComboEntry(page.FindControl(L"1_11_export_mutiple_end_CB"), 8);
-  if (!page.HasModuleTableRows()) page.QueryAllStates();
-}
+void TaSarEnter() { moduleInfoTASAR::GetInstance()->Enter(); }
 
 // Page 301.
 void FwSwitchEnter() {
@@ -280,7 +275,7 @@ const PageEntry kPages[] = {
      AuxiliaryShow, nullptr},
     InterfacePage<moduleInfoOTA>(110),
     {111, Object<TaSar>, InitPage<TaSar>, nullptr, nullptr, Reply<TaSar>, Post<TaSar, &TaSar::SendSlotPayload>,
-     NotifyPage<TaSar>, TaSarEnter, nullptr, ShowPayload<TaSar::Payload>, nullptr},
+     NotifyPage<TaSar>, TaSarEnter, nullptr, &TaSar::ShowPayload, nullptr},
     {112, Object<Customizer>, InitPage<Customizer>, nullptr, nullptr, Reply<Customizer>,
      Post<Customizer, &Customizer::SendSlotPayload>, NotifyPage<Customizer>, RefreshPage<Customizer>, nullptr,
      ShowPayload<Customizer::Payload>, nullptr},

@@ -9,6 +9,7 @@
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
 #include "sim/network_model.h"
+#include "sim/tasar_state.h"
 
 namespace sim {
 
@@ -29,6 +30,7 @@ struct ModuleState {
   FieldState fields;            // data call, clock, functionality, SIM
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
+  TaSarState tasar = TaSarState::Default();  // the TA-SAR function and its tables
   bool metaMode = false;        // META test mode: the AT port does not answer
 
   // A freshly powered module.
