@@ -3,10 +3,12 @@
 #include <cctype>
 
 #include "sim/basic_commands.h"
+#include "sim/customizer_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
 #include "sim/network_commands.h"
+#include "sim/thermal_commands.h"
 
 namespace sim {
 
@@ -40,6 +42,8 @@ CommandTable BuildAtPortCommands() {
   RegisterGnssCommands(table);
   RegisterFieldCommands(table);
   RegisterNetworkCommands(table);
+  RegisterThermalCommands(table);
+  RegisterCustomizerCommands(table);
   return table;
 }
 

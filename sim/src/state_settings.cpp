@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "sim/order_table.h"
+#include "sim/thermal_orders.h"
 
 namespace sim {
 
@@ -49,6 +50,9 @@ const std::vector<Setting>& Settings() {
       {"cfgelemver", Text(&ModuleState::cfgElemVersion)},
       {"custdataver", Text(&ModuleState::custDataVersion)},
       {"network", &SetNetworkPreset},
+      {"ambient", &SetAmbient},
+      {"sar3dbfb", &SetSar3dbFallback},
+      {"bootstrap_host", &SetBootstrapHost},
   };
   return settings;
 }

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "sim/field_state.h"
+#include "sim/function_state.h"
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
 #include "sim/network_model.h"
+#include "sim/thermal_state.h"
 
 namespace sim {
 
@@ -30,6 +32,8 @@ struct ModuleState {
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
   bool metaMode = false;        // META test mode: the AT port does not answer
+  FunctionState functions = FunctionState::Default();  // switches, TAS mode, RAT mode and bands
+  ThermalState thermal = ThermalState::Default();      // thermal settings, sensors, adapter counts
 
   // A freshly powered module.
   static ModuleState Default();
