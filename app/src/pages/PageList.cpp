@@ -13,6 +13,7 @@
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
+#include "module_info/moduleInfoThermal.h"
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
@@ -22,7 +23,6 @@
 #include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
 #include "orvessa/moduleInfoTASAR.h"
-#include "orvessa/moduleInfoThermal.h"
 #include "orvessa/moduleInfoThermal2.h"
 #include "orvessa/moduleInfoTunable.h"
 
