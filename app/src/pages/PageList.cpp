@@ -14,6 +14,7 @@
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
 #include "module_info/moduleInfoThermal.h"
+#include "module_info/moduleInfoThermal2.h"
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
@@ -23,7 +24,6 @@
 #include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
 #include "orvessa/moduleInfoTASAR.h"
-#include "orvessa/moduleInfoThermal2.h"
 #include "orvessa/moduleInfoTunable.h"
 
 using DuiLib::CControlUI;
