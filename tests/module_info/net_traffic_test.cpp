@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,11 @@ TEST_F(NetTrafficTest, GrowthBetweenCallsAndTheErrorValues) {
   CStringW matched;
   EXPECT_EQ(down.GetCounterDelta(L"KT590 (PCIe) Modem", matched), 0.0);
   EXPECT_EQ(matched, L"KT590 (PCIe) Modem _2");  // brackets read back as parentheses
+  const std::vector<BYTE> block = Block();
+  const std::wstring inBlock = L"KT590 [PCIe] Modem _2";
+  EXPECT_NE(std::search(block.begin(), block.end(), reinterpret_cast<const BYTE*>(inBlock.data()),
+                        reinterpret_cast<const BYTE*>(inBlock.data() + inBlock.size())),
+            block.end());
   Counts(a, 4500, 60);
   EXPECT_EQ(down.GetCounterDelta(L"KT590 (PCIe) Modem", matched), 3500.0);
   EXPECT_EQ(down.GetCounterDelta(L"Other", matched), MFNetTraffic::kNoInstance);

@@ -140,7 +140,8 @@ TEST_F(ThermalMonitorTest, CellsPowerCaAndThrottling) {
   EXPECT_TRUE(TakeBoxes().empty());  // shown on the UI thread, with the payload
   FireAndFree(page->TakePayload().release());
   Answer(10, Reply({}));
-  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Set failed!", "Set succeeded!"}));
+  Answer(10, L"\r\nok\r\n");  // any letter case
+  EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{"Set failed!", "Set succeeded!", "Set succeeded!"}));
 }
 
 TEST_F(ThermalMonitorTest, TheRecordedRow) {

@@ -164,17 +164,20 @@ std::time_t LocalNoon(int y, int m, int d) {
 }
 
 TEST_F(RecordFileTest, TheCleanUpCountsCalendarDays) {
-  // Europe/Berlin moves to summer time on 31 March 2024.
+  // Europe/Berlin moves to summer time on 31 March 2024, between the two
+  // midnights: 1 April is seven calendar days after 25 March, one hour less.
   const char* old = std::getenv("TZ");
   const std::string saved = old ? old : "";
   ::setenv("TZ", "Europe/Berlin", 1);
   tzset();
-  const std::time_t now = LocalNoon(2024, 3, 31);
-  Touch(program / "seven.csv", LocalNoon(2024, 3, 24) - 11 * 3600);  // 01:00, seven days before
-  Touch(program / "six.csv", LocalNoon(2024, 3, 25));
+  const std::time_t now = LocalNoon(2024, 4, 1);
+  Touch(program / "seven.csv", LocalNoon(2024, 3, 25) - 11 * 3600);  // 01:00, seven days before
+  Touch(program / "six.csv", LocalNoon(2024, 3, 26));
   Touch(program / "Thermal" / "old.csv", LocalNoon(2024, 1, 1));
   Touch(program / "other.txt", LocalNoon(2024, 1, 1));
   fs::create_directories(program / "x.csv");
+  const timespec longAgo[2] = {{LocalNoon(2024, 1, 1), 0}, {LocalNoon(2024, 1, 1), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (program / "x.csv").c_str(), longAgo, 0), 0);
   file.CleanOldFiles(now);
   EXPECT_FALSE(fs::exists(program / "seven.csv"));
   EXPECT_TRUE(fs::exists(program / "six.csv"));

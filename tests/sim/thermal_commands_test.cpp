@@ -96,10 +96,13 @@ TEST_F(ThermalCommandsTest, SensorsHoldPinAbsenceAndThrottling) {
   EXPECT_EQ(Ask("at+ethermal?"), Framed("+ETHERMAL: 0,103,21,0,0,100\r\n+ETHERMAL: 1,5078,19,1,0,100"));
   // Sensor 1 is in zone 1; a low threshold there throttles by one level a check.
   ASSERT_EQ(simulator.Order("sensor 1 60000"), "ok");
-  ASSERT_EQ(Ask("AT+GTZONEWRTHD=1,3,40000,50000,30000,45000"), kOk);
+  ASSERT_EQ(Ask("AT+GTZONEWRTHD=1,3,40000,50000,30000,46000"), kOk);
   ASSERT_EQ(Ask("AT+GTTHMLTIMER=1000"), kOk);
   ASSERT_EQ(simulator.Order("thermal advance 3"), "ok");
   EXPECT_EQ(Ask("at+ethermal?"), Framed("+ETHERMAL: 0,103,15,0,2,70\r\n+ETHERMAL: 1,5078,13,1,2,70"));
+  ASSERT_EQ(simulator.Order("sensor 1 20000"), "ok");  // zone 1 (sensor 5 at 45.5) below the upper low
+  ASSERT_EQ(simulator.Order("thermal advance 1"), "ok");
+  EXPECT_EQ(Ask("at+ethermal?"), Framed("+ETHERMAL: 0,103,18,0,1,85\r\n+ETHERMAL: 1,5078,16,1,1,85"));
   ASSERT_EQ(Ask("AT+GTTHERMAL=0"), kOk);  // throttling off: full power
   EXPECT_NE(Ask("at+ethermal?").find("+ETHERMAL: 0,103,21,"), std::string::npos);
   ASSERT_EQ(simulator.Order("set network none"), "ok");
