@@ -257,6 +257,34 @@ TEST(ThermalPagesWorkbench, MonitorShowsRecordsAndThrottles) {
   EXPECT_NE(csv.find(",B3,N78,"), std::string::npos);
 }
 
+// The monitor polls each second while the user moves between the three
+// pages, refreshes and sets on the settings page and sets bands on the
+// customizer with its re-read (the run that the thread sanitizer watches).
+TEST(ThermalPagesWorkbench, PollingWhileThePagesChange) {
+  PageRun run;
+  Workbench& wb = run.wb;
+  run.Connect();
+  for (int round = 0; round < 2; ++round) {
+    const std::string r = std::to_string(round);
+    GoTo(wb, "the monitor " + r, L"opt_ModuleInfo_Thermal_2", 113);
+    wb.Then("polled " + r, [&] { return !wb.Text(L"1_13_Temperature_S_1_LB").empty(); }, 5s);
+    GoTo(wb, "the settings " + r, L"opt_ModuleInfo_Thermal", 107);
+    wb.Then("read " + r, [&] { return !wb.Text(L"1_7_Check_Interval_ED").empty(); }, 10s);
+    wb.Do("set and refresh " + r, [&] {
+      wb.Find(L"1_7_Check_Interval_ED")->SetText(L"3000");
+      EXPECT_TRUE(Press(wb, L"1_7_Set_Check_Interval_BT"));
+      EXPECT_TRUE(Press(wb, L"1_7_Refresh_Strategy_Val_BT"));
+    });
+    GoTo(wb, "the customizer " + r, L"opt_ModuleInfo_Customizer", 112);
+    wb.Then("its bands " + r, [&] { return wb.Find(L"1_12_Set_band_button")->IsEnabled() && !wb.Text(L"1_12_RAT_et").empty(); },
+            10s);
+    wb.Do("set band " + r, [&] { EXPECT_TRUE(Press(wb, L"1_12_Set_band_button")); });
+    wb.Then("re-read " + r, [&] { return wb.Find(L"1_12_Set_band_button")->IsEnabled(); }, 10s);
+  }
+  wb.Do("close", [&] { wb.Click(L"closebtn"); });
+  wb.Run(90s);
+}
+
 TEST(ThermalPagesWorkbench, NoAdapterRowMeansNoDevice) {
   testing_support::ScopedHostRoot root;
   sim::SimProcess sim(testing_support::AtPortModule(root.path()));
