@@ -158,7 +158,8 @@ TEST_F(ThermalCommandsTest, RatModeBandsAndFunctionItems) {
        Framed("+GTBOOTSTRAPCONFIG: 1\r\nData.host: coaps://bootstrap.simnet.test:5684\r\nData.lifetime: 86400")},
   };
   for (const auto& c : cases) EXPECT_EQ(Ask(c.command), c.reply) << c.command;
-  ASSERT_EQ(simulator.Order("set bootstrap_host"), "error usage: set <key> <value>");
+  ASSERT_EQ(simulator.Order("set bootstrap_host"), "ok");  // empty: no host line
+  EXPECT_EQ(Ask("AT+gtbootstrapconfig?"), Framed("+GTBOOTSTRAPCONFIG: 1\r\nData.lifetime: 86400"));
   ASSERT_EQ(simulator.Order("set sar3dbfb 2"), "ok");
   EXPECT_EQ(Ask("AT+GTSAR3DBFB?"), Framed("+GTSAR3DBFB: 2"));
 }
