@@ -152,6 +152,9 @@ void moduleInfoCustomizer::ParseHpueState(const CStringArray& lines, const wchar
   // B41's item switches HPUE on; the NR items switch it off.
   const bool on = lte ? v == L" 1" : v == L" 0";
   if (v != L" 0" && v != L" 1") return;
+  // A band is listed once, also when its query is answered twice.
+  for (const CStringW& b : m_hpueBands)
+    if (b == name) return;
   m_hpueBands.Add(name);
   if (on) m_hpueEnabled.Add(name);
 }

@@ -233,6 +233,9 @@ TEST_F(CustomizerTest, HpueListsAreRebuiltByEveryBatch) {
     EXPECT_EQ(page->HpueBandList().str(), c.bands);
     EXPECT_EQ(page->HpueEnabledList().str(), c.enabled);
   }
+  Answer(22, Reply({"+ESBP: 0"}));  // answered twice: listed once
+  EXPECT_EQ(page->HpueBandList(), L"N41");
+  EXPECT_EQ(page->HpueEnabledList(), L"N41");
 }
 
 TEST_F(CustomizerTest, SetRatCommands) {
