@@ -72,14 +72,23 @@ class PageSkinTest : public ::testing::Test {
   }
   void TearDown() override { ::unsetenv(win32::host::kProgramDirVariable); }
 
-  // Builds the page skin (a file of skin/xml/pages, or a text of its own).
+  // Builds the page skin (a file of skin/xml/pages, or a text of its own)
+  // inside a window that has the skin's fonts, defaults and styles.
   DuiLib::CPaintManagerUI* BuildFile(const std::string& page) {
     std::ifstream in(std::filesystem::path(ORVESSA_SOURCE_DIR) / "skin" / "xml" / "pages" / page);
     std::stringstream s;
     s << in.rdbuf();
     return Build(s.str());
   }
-  DuiLib::CPaintManagerUI* Build(const std::string& xml) {
+  DuiLib::CPaintManagerUI* Build(std::string xml) {
+    if (const std::size_t decl = xml.find("?>"); decl != std::string::npos) xml.erase(0, decl + 2);
+    std::string styles;
+    std::ifstream skin(std::filesystem::path(ORVESSA_SOURCE_DIR) / "skin" / "xml" / "duilib.xml");
+    for (std::string line; std::getline(skin, line);)
+      if (line.find("<Style ") != std::string::npos || line.find("<Font ") != std::string::npos ||
+          line.find("<Default ") != std::string::npos)
+        styles += line + "\n";
+    xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Window>" + styles + xml + "</Window>";
     pm_ = std::make_unique<DuiLib::CPaintManagerUI>();
     DuiLib::CDialogBuilder builder;
     DuiLib::CControlUI* root = builder.Create(win32::Utf8ToWide(xml).c_str(), nullptr, &factory_, pm_.get());
