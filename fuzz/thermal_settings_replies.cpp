@@ -1,6 +1,6 @@
 // The thermal settings page's parsers, fed module replies of any bytes under
 // any of its command indices, as the result pump hands them over: every
-// slot keeps a list no longer than its controls can take or than the reply
+// slot keeps a list no longer than its controls can take or than the input
 // could give, and nothing outside the page's slots is touched.
 #include <string>
 
@@ -10,6 +10,9 @@
 namespace {
 
 constexpr std::size_t kMaxReplies = 8;
+// The largest input the runs give; the page keeps its values from one input
+// to the next.
+constexpr std::size_t kMaxInput = 4096;
 
 CStringW Widen(std::string_view bytes) {
   std::wstring out;
@@ -34,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(list.GetSize() == 0 || list.GetSize() == 16);
     }
     FUZZ_CHECK(page.SlotCopy(10).m_arrTexts.GetSize() == 0 || page.SlotCopy(10).m_arrTexts.GetSize() == 5);
-    FUZZ_CHECK(static_cast<std::size_t>(page.SlotCopy(3).m_arrTexts.GetSize()) <= reply.size() + 8);
+    FUZZ_CHECK(static_cast<std::size_t>(page.SlotCopy(3).m_arrTexts.GetSize()) <= kMaxInput + 8);
     page.TakePayload();
   }
   return 0;
