@@ -3,11 +3,13 @@
 #include <cctype>
 
 #include "sim/basic_commands.h"
+#include "sim/customizer_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
 #include "sim/network_commands.h"
 #include "sim/tasar_commands.h"
+#include "sim/thermal_commands.h"
 
 namespace sim {
 
@@ -42,6 +44,8 @@ CommandTable BuildAtPortCommands() {
   RegisterFieldCommands(table);
   RegisterNetworkCommands(table);
   RegisterTaSarCommands(table);
+  RegisterThermalCommands(table);
+  RegisterCustomizerCommands(table);
   return table;
 }
 

@@ -5,6 +5,7 @@
 
 #include "module_ids/ModuleUsbIds.h"
 #include "sim/row_names.h"
+#include "sim/thermal_state.h"
 
 namespace sim {
 
@@ -98,6 +99,8 @@ win32::devices::DeviceRow MakePcieAdapterRow() {
                                 kNetInterfaceGuid,
                             ""});
   row.properties["LocationInformation"] = "PCI bus 4, device 0, function 0";
+  // Where the adapter's byte counts are, as a real interface's statistics folder.
+  row.properties["StatisticsFolder"] = thermal::StatisticsFolder().string();
   return row;
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "sim/customizer_commands.h"
+#include "sim/function_state.h"
 #include "sim/network_model.h"
 #include "sim/order_table.h"
 
@@ -73,9 +75,9 @@ void RegisterNetworkCommands(CommandTable& table) {
     return AtResult::Ok(network::Edmfapp(ctx.module));
   });
   table.Register("AT+GTACT", [](AtContext& ctx, std::string_view args) {
-    if (args == "=?") return AtResult::Ok(network::GtactCapabilities());
-    if (args == "?") return AtResult::Ok(network::Gtact(ctx.module));
-    return AtResult::Error();
+    if (args == "=?") return AtResult::Ok(functions::GtactCapabilities());
+    if (args == "?") return AtResult::Ok(functions::GtactLine(ctx.module));
+    return SetGtact(ctx.module, args);
   });
   table.Register("AT+GTANTMIPICFG", [](AtContext&, std::string_view args) {
     std::vector<int> v;

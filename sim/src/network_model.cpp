@@ -28,6 +28,19 @@ std::string SetNetworkPreset(ModuleState& state, std::string_view name) {
     state.network = NetworkPreset::kNone;
   else
     return "network takes endc, lte, umts or none";
+  // The preset's RAT mode, preferred technologies and bands.
+  FunctionState& f = state.functions;
+  switch (state.network) {
+    case NetworkPreset::kLte:
+      f.actMode = 2, f.act1 = -1, f.act2 = -1, f.actBands = {101, 103, 107};
+      break;
+    case NetworkPreset::kUmts:
+      f.actMode = 1, f.act1 = 2, f.act2 = 6, f.actBands = {1, 8};
+      break;
+    default:
+      f.actMode = 17, f.act1 = 6, f.act2 = 3, f.actBands = {101, 103, 5041, 5078};
+      break;
+  }
   // Without a network the packet domain is detached.
   state.fields.attached = state.network == NetworkPreset::kNone ? 0 : 1;
   return {};
@@ -151,22 +164,6 @@ Lines Gtcainfo(const ModuleState& s) {
     lines.push_back("SCC:1,1,101,0,100,75,255,2,1,255,255");
   }
   return lines;
-}
-
-Lines GtactCapabilities() {
-  return {"+GTACT: (1,2,4,10,14,16-17,20),(2,3,6),(2,3,6),(1,2,4,5,8),(101-103,105,107,108,120,128),"
-          "(5001,5003,5028,5041,5077-5079),(5001,5003,5028,5041,5077-5079),(0,1),(0,1)"};
-}
-
-Lines Gtact(const ModuleState& s) {
-  switch (Preset(s)) {
-    case NetworkPreset::kLte:
-      return {"+GTACT: 2,,,101,103,107"};
-    case NetworkPreset::kUmts:
-      return {"+GTACT: 1,2,6,1,8"};
-    default:
-      return {"+GTACT: 17,6,3,101,103,5041,5078"};
-  }
 }
 
 Lines Creg(const ModuleState& s) {

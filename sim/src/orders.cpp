@@ -58,6 +58,8 @@ void RegisterOrders(OrderTable& table, Simulator& s) {
   });
   table.Register("set", [&s](const OrderArgs& a, const OrderReply& reply) {
     // The value is the rest of the line after the key and may hold blanks.
+    // The bootstrap host alone may be set empty: the module then has none.
+    if (a.words.size() == 1 && a.words[0] == "bootstrap_host") return reply(Verdict(SetStateValue(s.state(), a.words[0], "")));
     if (a.words.size() < 2) return reply("error usage: set <key> <value>");
     const std::string& key = a.words[0];
     std::string_view value = a.rest.substr(key.size());  // rest starts with the key

@@ -14,6 +14,7 @@
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
 #include "sim/row_names.h"
+#include "sim/thermal_orders.h"
 #include "win32/host.h"
 
 namespace sim {
@@ -41,6 +42,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterMbimOrders(orders_, mbim_);
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
+  RegisterThermalOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -56,6 +58,7 @@ void Simulator::Print(const std::string& line) {
 bool Simulator::Start(std::string& error) {
   if (!rootLock_.Acquire(win32::host::Root(), error)) return false;
   Print("host-root " + win32::host::Root().string());
+  StartThermalClock(loop_, state_);  // the adapter's statistics exist before its row
   if (!table_.Put(kAdapterRow, MakePcieAdapterRow())) {
     error = "cannot write the device table " + win32::devices::TablePath().string();
     return false;

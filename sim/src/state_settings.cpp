@@ -4,6 +4,7 @@
 
 #include "sim/order_table.h"
 #include "sim/tasar_state.h"
+#include "sim/thermal_orders.h"
 
 namespace sim {
 
@@ -51,6 +52,9 @@ const std::vector<Setting>& Settings() {
       {"custdataver", Text(&ModuleState::custDataVersion)},
       {"network", &SetNetworkPreset},
       {"tasar_ctrl", &SetTaSarControl},
+      {"ambient", &SetAmbient},
+      {"sar3dbfb", &SetSar3dbFallback},
+      {"bootstrap_host", &SetBootstrapHost},
   };
   return settings;
 }

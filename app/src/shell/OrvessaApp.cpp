@@ -1,5 +1,6 @@
 #include "orvessa/OrvessaApp.h"
 
+#include "module_info/CErrorLogFile.h"
 #include "orvessa/OrvessaDlg.h"
 
 namespace {
@@ -24,6 +25,7 @@ BOOL COrvessaApp::InitInstance() {
   SetRegistryKey(L"\u5e94\u7528\u7a0b\u5e8f\u5411\u5bfc\u751f\u6210\u7684\u672c\u5730\u5e94\u7528\u7a0b\u5e8f");
 
   RegisterHostDialogTemplate();
+  CleanOldRecordingFiles();  // old "*.csv" files of the program folder, before the main window
   {
     COrvessaDlg dlg;
     dlg.SetAppIcon(LoadIcon(kAppIcon));

@@ -6,10 +6,12 @@
 #include <string>
 
 #include "sim/field_state.h"
+#include "sim/function_state.h"
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
 #include "sim/network_model.h"
 #include "sim/tasar_state.h"
+#include "sim/thermal_state.h"
 
 namespace sim {
 
@@ -32,6 +34,8 @@ struct ModuleState {
   CommandFaults commandFaults;  // "fail" and "answer"
   TaSarState tasar = TaSarState::Default();  // the TA-SAR function and its tables
   bool metaMode = false;        // META test mode: the AT port does not answer
+  FunctionState functions = FunctionState::Default();  // switches, TAS mode, RAT mode and bands
+  ThermalState thermal = ThermalState::Default();      // thermal settings, sensors, adapter counts
 
   // A freshly powered module.
   static ModuleState Default();

@@ -29,8 +29,6 @@ std::vector<std::string> Cgcontrdp(const ModuleState& s);
 std::vector<std::string> Edmfapp(const ModuleState& s);
 std::vector<std::string> Gtccinfo(const ModuleState& s);
 std::vector<std::string> Gtcainfo(const ModuleState& s);
-std::vector<std::string> GtactCapabilities();
-std::vector<std::string> Gtact(const ModuleState& s);
 std::vector<std::string> Creg(const ModuleState& s);
 std::vector<std::string> Cgreg(const ModuleState& s);
 std::vector<std::string> Cscon(const ModuleState& s);
