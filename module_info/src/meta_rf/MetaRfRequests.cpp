@@ -50,8 +50,8 @@ int TruncateToInt(double value) {
   return static_cast<int>(value);
 }
 
-MetaRequestCheck BuildContinuousRxRequest(const ContinuousRxInputs& in, std::uint8_t (&out)[40]) {
-  std::memset(out, 0, sizeof out);
+MetaRequestCheck BuildContinuousRxRequest(const ContinuousRxInputs& in, std::array<std::uint8_t, 40>& out) {
+  out.fill(0);
   if (in.powerMode.IsEmpty() || in.bandwidth.IsEmpty() || in.band.IsEmpty() || in.compRoute.IsEmpty() ||
       in.calType.IsEmpty() || in.frequency.IsEmpty())
     return Refuse(L"Please select all parameters!");
@@ -67,26 +67,26 @@ MetaRequestCheck BuildContinuousRxRequest(const ContinuousRxInputs& in, std::uin
     if (in.calType.Find(L"Path0") >= 0) path = 0;
     if (in.calType.Find(L"Path1") >= 0) path = 1;
   }
-  PutU32(out + 0, 0);
-  PutU32(out + 4, in.powerMode.Find(L"HPM") >= 0 ? 0 : 1);
-  PutU32(out + 8, static_cast<std::uint32_t>(TruncateToInt(MetaDecimalValue(bandwidth) * 1000.0)));
-  PutU16(out + 12, static_cast<std::uint16_t>(MetaValueOr(RxBandNumberMap(), in.band)));
-  PutU16(out + 14, static_cast<std::uint16_t>(MetaIntegerValue(in.compRoute)));
+  PutU32(out.data() + 0, 0);
+  PutU32(out.data() + 4, in.powerMode.Find(L"HPM") >= 0 ? 0 : 1);
+  PutU32(out.data() + 8, static_cast<std::uint32_t>(TruncateToInt(MetaDecimalValue(bandwidth) * 1000.0)));
+  PutU16(out.data() + 12, static_cast<std::uint16_t>(MetaValueOr(RxBandNumberMap(), in.band)));
+  PutU16(out.data() + 14, static_cast<std::uint16_t>(MetaIntegerValue(in.compRoute)));
   out[16] = simultaneous ? 0 : 1;
-  PutU32(out + 20, static_cast<std::uint32_t>(path));
+  PutU32(out.data() + 20, static_cast<std::uint32_t>(path));
   if (simultaneous) {
     for (int i = 24; i < 28; ++i) out[i] = kSimultaneousValue;
-    for (int i = 28; i < 36; i += 2) PutU16(out + i, kFixedValue);
+    for (int i = 28; i < 36; i += 2) PutU16(out.data() + i, kFixedValue);
   } else if (path != 3) {
-    PutU16(out + 24, kFixedValue);
-    PutU16(out + 26, kFixedValue);
+    PutU16(out.data() + 24, kFixedValue);
+    PutU16(out.data() + 26, kFixedValue);
   }
-  PutU32(out + 36, static_cast<std::uint32_t>(frequency));
+  PutU32(out.data() + 36, static_cast<std::uint32_t>(frequency));
   return {true, {}};
 }
 
-MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::uint8_t (&out)[84]) {
-  std::memset(out, 0, sizeof out);
+MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::array<std::uint8_t, 84>& out) {
+  out.fill(0);
   if (in.band.IsEmpty() || in.frequency.IsEmpty() || in.power.IsEmpty() || in.route.IsEmpty())
     return Refuse(L"Please select all parameters!");
   out[0] = 1;
@@ -95,24 +95,24 @@ MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::uint8_t (&out)[
   const CStringW range = MetaValueOr(TxBandUlRangeMap(), in.band);
   const int frequency = MetaIntegerValue(in.frequency);
   if (!InRange(range, frequency)) {
-    std::memset(out, 0, sizeof out);
+    out.fill(0);
     return Refuse(RangeMessage(range));
   }
   // A power that does not fit the 1/256 dB field, or is no number, is refused.
   const double power = MetaDecimalValue(in.power) * 256.0;
   if (!std::isfinite(power) || power >= 32768.0 || power <= -32769.0) {
-    std::memset(out, 0, sizeof out);
+    out.fill(0);
     return Refuse(CStringW(CTextTools::GetInstance()->AnsiToWide(MetaErrorMessage(5))));
   }
   // Bands above 3276.7 MHz exceed the signed field: its low 16 bits are sent,
   // the two bytes an unsigned field would hold.
-  PutU16(out + 10, static_cast<std::uint16_t>(Low16(frequency / 100)));
-  PutU16(out + 12, static_cast<std::uint16_t>(Low16(MetaIntegerValue(in.pcell))));
+  PutU16(out.data() + 10, static_cast<std::uint16_t>(Low16(frequency / 100)));
+  PutU16(out.data() + 12, static_cast<std::uint16_t>(Low16(MetaIntegerValue(in.pcell))));
   out[14] = static_cast<std::uint8_t>(MetaValueOr(RbBandwidthIndexMap(), in.bandwidth));
   out[15] = static_cast<std::uint8_t>(MetaIntegerValue(in.vrbStart));
   out[16] = static_cast<std::uint8_t>(MetaIntegerValue(in.vrbLength));
   out[17] = static_cast<std::uint8_t>(in.modulationIndex);
-  PutU16(out + 18, static_cast<std::uint16_t>(static_cast<std::int16_t>(power)));
+  PutU16(out.data() + 18, static_cast<std::uint16_t>(static_cast<std::int16_t>(power)));
   out[20] = static_cast<std::uint8_t>(in.nsIndex);
   if (in.duplex == L"FDD") {
     out[7] = 1;
@@ -121,6 +121,6 @@ MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::uint8_t (&out)[
     out[9] = static_cast<std::uint8_t>(MetaIntegerValue(in.tddSubframe));
   }
   out[22] = 1;
-  PutU16(out + 24, static_cast<std::uint16_t>(Low16(MetaIntegerValue(in.route))));
+  PutU16(out.data() + 24, static_cast<std::uint16_t>(Low16(MetaIntegerValue(in.route))));
   return {true, {}};
 }

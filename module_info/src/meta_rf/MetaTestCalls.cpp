@@ -14,11 +14,11 @@ MetaCallOutcome Outcome(const char* prefix, int code) {
 
 }  // namespace
 
-MetaCallOutcome MetaPushTxOn(const std::uint8_t (&request)[84]) {
+MetaCallOutcome MetaPushTxOn(const std::array<std::uint8_t, 84>& request) {
   const MetaRfEntries& e = GetMetaRfEntries();
   if (!e.loaded) return Outcome("ON Push TX: ", metacore::kInvalidArgument);
   int out = 0;
-  return Outcome("ON Push TX: ", e.pushTxOn(g_nMetaHandle.load(), kTimeoutMs, request, &out));
+  return Outcome("ON Push TX: ", e.pushTxOn(g_nMetaHandle.load(), kTimeoutMs, request.data(), &out));
 }
 
 MetaCallOutcome MetaPushTxOff() {
@@ -27,12 +27,12 @@ MetaCallOutcome MetaPushTxOff() {
   return Outcome("OFF Forced Push TX: ", e.pushTxOff(g_nMetaHandle.load(), kTimeoutMs));
 }
 
-MetaCallOutcome MetaContinuousRxOn(const std::uint8_t (&request)[40]) {
+MetaCallOutcome MetaContinuousRxOn(const std::array<std::uint8_t, 40>& request) {
   const MetaRfEntries& e = GetMetaRfEntries();
   if (!e.loaded) return Outcome("ON Continuous RX: ", metacore::kInvalidArgument);
   const int handle = g_nMetaHandle.load();
   int code = e.isSupported(handle, kTimeoutMs, "META_MMRf_EN_ContRx_V7_r");
-  if (code == 0) code = e.continuousRxOn(handle, kTimeoutMs, request);
+  if (code == 0) code = e.continuousRxOn(handle, kTimeoutMs, request.data());
   return Outcome("ON Continuous RX: ", code);
 }
 

@@ -3,6 +3,7 @@
 // little-endian, with the input checks that come before any library call.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "mfc/cstring.h"
@@ -24,8 +25,8 @@ struct MetaRequestCheck {
   CStringW message;
 };
 
-MetaRequestCheck BuildContinuousRxRequest(const ContinuousRxInputs& in, std::uint8_t (&out)[40]);
-MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::uint8_t (&out)[84]);
+MetaRequestCheck BuildContinuousRxRequest(const ContinuousRxInputs& in, std::array<std::uint8_t, 40>& out);
+MetaRequestCheck BuildPushTxRequest(const PushTxInputs& in, std::array<std::uint8_t, 84>& out);
 
 // The leading decimal integer of a text (blanks and a sign allowed), 0
 // without one, saturated at the int range.

@@ -4,6 +4,7 @@
 // by the library's text for the failing call's code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,7 +13,7 @@ struct MetaCallOutcome {
   std::string boxText;
 };
 
-MetaCallOutcome MetaPushTxOn(const std::uint8_t (&request)[84]);
+MetaCallOutcome MetaPushTxOn(const std::array<std::uint8_t, 84>& request);
 MetaCallOutcome MetaPushTxOff();
-MetaCallOutcome MetaContinuousRxOn(const std::uint8_t (&request)[40]);
+MetaCallOutcome MetaContinuousRxOn(const std::array<std::uint8_t, 40>& request);
 MetaCallOutcome MetaContinuousRxOff();
