@@ -139,14 +139,23 @@ bool MetaRfModel::Supports(const std::string& name) const {
 MetaBytes MetaRfModel::MakeBlock(std::uint32_t rat, const MetaRoute& route, int slot, int index) {
   // The band, the targets 1.5, 2.0 and 2.5 (in 1/32), mode bytes 0 to 2, and
   // a pattern elsewhere that tells RAT, route, slot and block apart.
+  // Only the per-block parts (per-block data, parts P and R) differ between
+  // the blocks of a slot; the rest is the slot's.
+  auto perBlock = [](std::size_t i) {
+    return (i >= 92 && i < 156) || (i >= 158 && i < 190) || (i >= 206 && i < 238) || (i >= 256 && i < 288) ||
+           (i >= 304 && i < 336) || (i >= 354 && i < 386) || (i >= 402 && i < 434);
+  };
   MetaBytes b(kBlockSize);
   for (std::size_t i = 0; i < kBlockSize; ++i)
-    b[i] = static_cast<std::uint8_t>(route.id * 131 + slot * 17 + index * 29 + i * 7 + rat * 53 + (i >> 3));
+    b[i] = static_cast<std::uint8_t>(route.id * 131 + slot * 17 + (perBlock(i) ? index * 29 : 0) + i * 7 + rat * 53 +
+                                     (i >> 3));
   PutU16(b.data(), route.band);
   PutU16(b.data() + 86, 48);
   PutU16(b.data() + 88, 64);
   PutU16(b.data() + 90, 80);
   for (int m = 0; m < 3; ++m) b[156 + 98 * m] = static_cast<std::uint8_t>(m);
+  // The bytes no field names are zero, as the workbench writes them.
+  for (std::size_t unnamed : {5, 157, 255, 353, 450, 451}) b[unnamed] = 0;
   return b;
 }
 
@@ -331,11 +340,12 @@ int MetaRfModel::AptReceive(const MetaBytes& request, MetaBytes& resp) const {
   for (std::size_t i = 0; i < confirmed.size(); ++i) {
     Confirmed c = confirmed[i];
     std::uint16_t count = c.count;
-    if (i == 0) {
-      if (malform == MetaMalform::kBadBandwidth) c.bandwidth += 1;
-      if (malform == MetaMalform::kBadRoute) c.id = 299;
-      if (malform == MetaMalform::kFiveBlocks) count = 5;
-    }
+    // A wrong route or bandwidth comes last, after entries that are right;
+    // five blocks come first.
+    const bool last = i + 1 == confirmed.size();
+    if (last && malform == MetaMalform::kBadBandwidth) c.bandwidth += 1;
+    if (last && malform == MetaMalform::kBadRoute) c.id = 299;
+    if (i == 0 && malform == MetaMalform::kFiveBlocks) count = 5;
     std::uint8_t* e = resp.data() + 456 + 8 * i;
     PutU16(e, count);
     PutU16(e + 2, c.id);
