@@ -164,16 +164,21 @@ int CMultiRatAptProfileV7::ReceiveBlocks(const std::map<std::uint16_t, std::size
     return kAptCallFailed;
   }
   MetaRfLog("-----> receive from target...");
-  ResizeTpcSettings(RecordsFor(info));
+  return AcceptReceiveResponse(info, positions, response.data());
+}
 
-  const std::size_t confirmed = GetU16(response.data() + apt::kConfirmedCount);
+int CMultiRatAptProfileV7::AcceptReceiveResponse(const AptRouteInfo& info,
+                                                 const std::map<std::uint16_t, std::size_t>& positions,
+                                                 const std::uint8_t* response) {
+  ResizeTpcSettings(RecordsFor(info));
+  const std::size_t confirmed = GetU16(response + apt::kConfirmedCount);
   if (confirmed > apt::kRoomEntries) {
     MetaRfLog("receive from target: %d confirmed entries, more than the response holds", static_cast<int>(confirmed));
     return kAptCallFailed;
   }
   std::size_t k = 0;
   for (std::size_t i = 0; i < confirmed; ++i) {
-    const std::uint8_t* c = response.data() + apt::kConfirmedEntries + 8 * i;
+    const std::uint8_t* c = response + apt::kConfirmedEntries + 8 * i;
     const std::uint16_t n = GetU16(c), routeId = GetU16(c + 2);
     const std::uint32_t bandwidth = GetU32(c + 4);
     if (k + n > apt::kRoomBlocks) {
@@ -206,7 +211,7 @@ int CMultiRatAptProfileV7::ReceiveBlocks(const std::map<std::uint16_t, std::size
     MetaRfLog("[ %d][confirm] data info: route = %d, bw[%d] = %d, blkNum = %d", static_cast<int>(i), routeId, j,
               static_cast<int>(bandwidth), n);
     valid_[routeId * kSlots + j] = 1;
-    const std::uint8_t* blocks = response.data() + apt::kReceiveBlocks + apt::kBlockSize * k;
+    const std::uint8_t* blocks = response + apt::kReceiveBlocks + apt::kBlockSize * k;
     BlocksToRecord(blocks, n, routeId, m_vecTpcSettingV7[routeId][j]);
     for (std::uint16_t b = 0; b < n; ++b)
       MetaRfLog("         [confirm]blk_data_idx = %d, band = %d", static_cast<int>(k + b),

@@ -77,17 +77,11 @@ bool CountedQuery(int handle, std::uint32_t kind, const MmrfFlags& f, Capability
 // The fixed record, long or short: its route count (at most N) and entries.
 bool FixedQuery(int handle, std::uint32_t kind, const MmrfFlags& f, CapabilityStore& store) {
   const MetaRfEntries& e = GetMetaRfEntries();
-  const std::size_t n = f.longForms ? 300 : 100;
   std::vector<std::uint8_t> record(f.longForms ? metacore::kFixedCapabilityLongSize : metacore::kFixedCapabilityShortSize,
                                    0);
   const auto call = f.longForms ? e.fixedCapabilityLong : e.fixedCapabilityShort;
   if (call(handle, kTimeoutMs, &kind, record.data()) != 0) return false;
-  std::size_t count = GetU16(record.data() + 448);
-  if (count > n) {
-    MetaRfLog("fixed capability record: route count %zu taken as %zu", count, n);
-    count = n;
-  }
-  for (std::size_t r = 0; r < count; ++r) store.routes24.push_back(ParseRoute(record.data() + 456 + 24 * r, 4));
+  store.routes24 = ParseFixedCapabilityRoutes(record.data(), record.size());
   return true;
 }
 
@@ -103,6 +97,21 @@ void RouteInfoOf(const CapabilityStore& store, AptRouteInfo& info) {
 }
 
 }  // namespace
+
+std::vector<AptRouteEntry> ParseFixedCapabilityRoutes(const std::uint8_t* record, std::size_t size) {
+  const bool isLong = size == static_cast<std::size_t>(metacore::kFixedCapabilityLongSize);
+  if (!isLong && size != static_cast<std::size_t>(metacore::kFixedCapabilityShortSize)) return {};
+  const std::size_t n = isLong ? 300 : 100;
+  std::size_t count = GetU16(record + 448);
+  if (count > n) {
+    MetaRfLog("fixed capability record: route count %zu taken as %zu", count, n);
+    count = n;
+  }
+  std::vector<AptRouteEntry> routes;
+  routes.reserve(count);
+  for (std::size_t r = 0; r < count; ++r) routes.push_back(ParseRoute(record + 456 + 24 * r, 4));
+  return routes;
+}
 
 MmrfFlags QueryMmrfCapability() {
   if (g_mmrf.done) return g_mmrf.flags;

@@ -299,19 +299,28 @@ TEST_F(PageWorkbench, ASilentTargetKeepsTheWindowAnsweringAndLeavingWaits) {
     EXPECT_TRUE(Enabled(wb, L"1_14_LTE_APT_Profile_Band_CB"));
     Shot(wb, "after_time_out");
   });
+  // The block-info count query goes silent; its result is not tested, so
+  // after its time-out the read goes on with the lists query.
+  wb.Do("the count query goes silent", [&] {
+    ASSERT_EQ(sim.Order("meta silent 13205 off"), "ok");
+    ASSERT_EQ(sim.Order("meta silent 13270 on"), "ok");
+  });
   wb.Then("read again", [&] { return wb.Click(L"1_14_LTE_APT_Profile_READ_BT"); });
   wb.Then("it runs", [&] { return moduleInfoMetaRf::GetInstance()->ActionRunning(); });
   wb.Then("disconnect meanwhile", [&] { return wb.Click(L"0_1_Connect_BT"); });
   wb.Then("normal mode", [&] { return wb.Text(L"0_1_Connect_BT") == L"Connect"; }, 25s);
-  wb.Do("the release came after the read", [&] {
+  wb.Do("the read ended before the release, nothing came after it", [&] {
     EXPECT_EQ(g_bMetaConnected.load(), 0);
-    const std::string log = sim.Order("meta log");
-    const std::size_t receive = log.rfind(" 13205"), release = log.rfind(" 131");
-    ASSERT_NE(receive, std::string::npos);
-    ASSERT_NE(release, std::string::npos);
-    EXPECT_LT(receive, release);
-    EXPECT_EQ(log.substr(log.size() - 4), " 131") << log;
+    const std::string log = sim.Order("meta log") + " ";
+    const std::size_t count = log.rfind(" 13270 "), lists = log.rfind(" 13301 "), leave = log.rfind(" 198 ");
+    ASSERT_NE(count, std::string::npos) << log;
+    ASSERT_NE(lists, std::string::npos) << log;
+    ASSERT_NE(leave, std::string::npos) << log;
+    EXPECT_LT(count, lists) << log;
+    EXPECT_LT(lists, leave) << log;
+    EXPECT_EQ(log.substr(leave), " 198 292 133 292 131 ") << log;
   });
+  ExpectBox(wb, "Meta command execute failed.");
   Close(wb);
   wb.Run(90s);
 }

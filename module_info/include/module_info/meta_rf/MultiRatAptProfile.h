@@ -48,6 +48,12 @@ class CMultiRatAptProfileV7 {
   int ReceiveBlocks(const std::map<std::uint16_t, std::size_t>& positions, std::vector<std::uint8_t>& request,
                     int handle);
   int SendBlocks(std::vector<std::uint8_t>& request, int handle);
+  // The receive response's confirmed entries into the records: each entry
+  // bounded by the response's room, its route by the position map and its
+  // bandwidth by the route's slots. `response` holds kReceiveResponseSize
+  // bytes.
+  int AcceptReceiveResponse(const AptRouteInfo& info, const std::map<std::uint16_t, std::size_t>& positions,
+                            const std::uint8_t* response);
   void ResizeTpcSettings(std::size_t routes);
 
  private:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct AptRouteEntry {
   std::uint32_t bandwidths[5] = {};
 };
 using AptRouteInfo = std::vector<AptRouteEntry>;
+
+// The route entries of a fixed capability record (short 6080 or long 14880
+// bytes; another size gives none): at most N of them (100 or 300).
+std::vector<AptRouteEntry> ParseFixedCapabilityRoutes(const std::uint8_t* record, std::size_t size);
 
 // A copy of the META handle the APT engine set last; the multi-RAT support
 // query uses it.
