@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,13 +161,16 @@ TEST_F(AptEngine, NothingToTransferGivesTwo) {
 }
 
 TEST_F(AptEngine, ARoundAlsoEndsAt135Entries) {
-  // Every slot empty but two: the first and the last route's.
+  // Every slot empty, then all but two: the first and the last route's.
   for (int route = 0; route < 106; ++route)
     for (int slot : {0, 1}) sim_->Order("meta blocks 0 " + std::to_string(route) + " " + std::to_string(slot) + " 0");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  // 165 entries without a block: no round at all.
+  CMultiRatAptProfileV7 lte(0);
+  EXPECT_EQ(lte.UploadFromFlash(), kAptNothingDone);
+  EXPECT_TRUE(Of(Calls(), "13205").empty());
   Order("meta blocks 0 0 0 2");
   Order("meta blocks 0 105 1 3");
-  ASSERT_NO_FATAL_FAILURE(Connect());
-  CMultiRatAptProfileV7 lte(0);
   ASSERT_EQ(lte.UploadFromFlash(), kAptSuccess);
   const auto receives = Of(Calls(), "13205");
   ASSERT_EQ(receives.size(), 2u);
@@ -181,19 +185,25 @@ TEST_F(AptEngine, FailuresGiveTheirResults) {
     const char* name;
     std::vector<std::string> orders;
     int upload;
+    std::function<void(CMultiRatAptProfileV7&)> then;
+  };
+  // The first entry confirmed (route 0, slot 0) came with five blocks.
+  const auto fiveSkipped = [](CMultiRatAptProfileV7& lte) {
+    EXPECT_EQ(lte.GetTpcSetting(0, 0).blockCount(), 0u);
+    EXPECT_EQ(lte.GetTpcSetting(0, 1).target(0), 48);
   };
   const Case cases[] = {
-      {"bad bandwidth", {"meta malform badbw"}, kAptCapability},
-      {"route not requested", {"meta malform badroute"}, kAptCapability},
-      {"more entries than the response holds", {"meta malform overflow"}, kAptCallFailed},
-      {"counts beyond any record", {"meta malform hugecounts"}, kAptCallFailed},
-      {"L1 status not SUCCESS", {"meta l1 13205 0"}, kAptL1Status},
-      {"refused without a status", {"meta error 13205 11"}, kAptCallFailed},
-      {"block info fails", {"meta error 13301 9"}, kAptCallFailed},
-      {"a slot with more than four blocks is not read", {"meta blocks 0 3 0 5"}, kAptSuccess},
-      {"an entry with five blocks is skipped", {"meta malform fiveblocks"}, kAptSuccess},
-      {"fixed counts above the room", {"meta flags 0x101 1 0 0 0", "meta malform fixedcount"}, kAptSuccess},
-      {"sparse routes", {"meta routes sparse"}, kAptSuccess},
+      {"bad bandwidth", {"meta malform badbw"}, kAptCapability, nullptr},
+      {"route not requested", {"meta malform badroute"}, kAptCapability, nullptr},
+      {"more entries than the response holds", {"meta malform overflow"}, kAptCallFailed, nullptr},
+      {"counts beyond any record", {"meta malform hugecounts"}, kAptCallFailed, nullptr},
+      {"L1 status not SUCCESS", {"meta l1 13205 0"}, kAptL1Status, nullptr},
+      {"refused without a status", {"meta error 13205 11"}, kAptCallFailed, nullptr},
+      {"block info fails", {"meta error 13301 9"}, kAptCallFailed, nullptr},
+      {"a slot with more than four blocks is not read", {"meta blocks 0 3 0 5"}, kAptSuccess, nullptr},
+      {"an entry with five blocks is skipped", {"meta malform fiveblocks"}, kAptSuccess, fiveSkipped},
+      {"fixed counts above the room", {"meta flags 0x101 1 0 0 0", "meta malform fixedcount"}, kAptSuccess, nullptr},
+      {"sparse routes", {"meta routes sparse"}, kAptSuccess, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +213,7 @@ TEST_F(AptEngine, FailuresGiveTheirResults) {
     ASSERT_NO_FATAL_FAILURE(Connect());
     CMultiRatAptProfileV7 lte(0);
     EXPECT_EQ(lte.UploadFromFlash(), c.upload);
+    if (c.then) c.then(lte);
     if (c.upload == kAptCapability) {
       // The records confirmed before the bad entry are kept and sent back.
       EXPECT_EQ(lte.DownloadToFlash(), kAptSuccess);

@@ -151,6 +151,13 @@ TEST(PushTxRecord, PowerDuplexFrequencyAndEmptyTexts) {
   ASSERT_TRUE(BuildPushTxRequest(fdd, r).ok);
   EXPECT_EQ(r[7], 1);
   EXPECT_EQ(r[8] | r[9], 0);
+  // Any other duplex text, an empty one too, is TDD.
+  PushTxInputs none = Tx(L"BAND 1", L"1950000", L"0");
+  none.duplex = L"";
+  ASSERT_TRUE(BuildPushTxRequest(none, r).ok);
+  EXPECT_EQ(r[7], 0);
+  EXPECT_EQ(r[8], 2);
+  EXPECT_EQ(r[9], 7);
   // Empty bandwidth and VRB texts do not stop the start: their fields are 0.
   PushTxInputs blank = Tx(L"BAND 1", L"1950000", L"0");
   blank.bandwidth = blank.vrbStart = blank.vrbLength = L"";
