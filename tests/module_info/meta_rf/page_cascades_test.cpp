@@ -91,6 +91,7 @@ TEST_F(PageCascades, InitListsAndTheContinuousRxAndPushTxCascades) {
     ASSERT_TRUE(Choose(wb, L"1_14_BAND_CB", L"BAND 20"));
     EXPECT_EQ(Items(wb, L"1_14_RouteType_CB"), std::vector<std::wstring>{L"Type1"});
     EXPECT_TRUE(Items(wb, L"1_14_CompRoute_CB").empty());
+    EXPECT_EQ(wb.Text(L"1_14_CompRoute_CB"), L"");  // not the last band's route
   });
   wb.Do("push TX: duplex, bandwidths and VRB lists", [&] {
     ASSERT_TRUE(ChooseIndex(wb, L"1_14_FUNCTION_CHOOSE_CB", 1));
@@ -169,6 +170,11 @@ TEST_F(PageCascades, InitListsAndTheContinuousRxAndPushTxCascades) {
     ASSERT_TRUE(Choose(wb, L"1_14_LTE_APT_Profile_CRoute_CB", L"32"));
     EXPECT_EQ(Reads(), 3);
   });
+  // Outside META mode the buttons say so in a box.
+  wb.Then("read", [&] { return wb.Click(L"1_14_LTE_APT_Profile_READ_BT"); });
+  ExpectBox(wb, "META port is not connected, please check META port connection!");
+  wb.Then("write", [&] { return wb.Click(L"1_14_LTE_APT_Profile_SET_BT"); });
+  ExpectBox(wb, "META port is not connected, please check META port connection!");
   Close(wb);
   wb.Run(60s);
 }

@@ -63,7 +63,12 @@ TEST_F(PageWorkbench, ContinuousRxAndPushTxStartAndStop) {
     EXPECT_EQ(CountOf(calls, "13198"), 1);
     EXPECT_EQ(calls.back(), "296 META_MMRf_EN_ContRx_V7_r");
     EXPECT_TRUE(Enabled(wb, L"1_14_ON_Continuous_RX_BT"));
+    // BAND 20 has no component route: a missing parameter.
+    ASSERT_TRUE(Choose(wb, L"1_14_BAND_CB", L"BAND 20"));
+    SetText(wb, L"1_14_Continuous_RX_Frequency_ED", L"800000");
   });
+  wb.Then("ON on BAND 20", [&] { return wb.Click(L"1_14_ON_Continuous_RX_BT"); });
+  ExpectBox(wb, "Please select all parameters!");
 
   wb.Do("push TX: BAND 42 at 3500000 kHz, 23.5 dBm, FDD", [&] {
     ASSERT_TRUE(ChooseIndex(wb, L"1_14_FUNCTION_CHOOSE_CB", 1));
