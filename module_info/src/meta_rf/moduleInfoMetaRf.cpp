@@ -120,7 +120,12 @@ void moduleInfoMetaRf::SelectFirst(const wchar_t* name) {
 }
 
 void moduleInfoMetaRf::Empty(const wchar_t* name) {
-  if (CCst_ComboUI* c = Combo(name)) c->RemoveAll();
+  // Removing the items keeps the kit's combo text: the quiet deselection
+  // clears it, so an emptied combo reads as empty.
+  if (CCst_ComboUI* c = Combo(name)) {
+    c->RemoveAll();
+    c->SelectItemQuiet(-1);
+  }
 }
 
 void moduleInfoMetaRf::SetEnabled(const wchar_t* name, bool enabled) {
