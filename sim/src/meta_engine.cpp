@@ -11,11 +11,6 @@ namespace {
 
 using namespace metacore;
 
-bool IsSupportedName(const std::string& name) {
-  return name == "META_ERf_GetRfCapability_r" || name == "META_MMRf_GetRfCapability_r" ||
-         name == "META_MMRf_EN_ContRx_V7_r";
-}
-
 bool IsServed(std::uint32_t ordinal) {
   switch (ordinal) {
     case kConnect: case kWaitStep: case kReadyStep: case kModeStep: case kFirstLeaveStep: case kLeaveStep:
@@ -43,9 +38,85 @@ void MetaEngine::Reset() {
   module_.metaMode = false;
 }
 
+void MetaEngine::NoteCall(const Frame& request) {
+  PayloadReader in(request.payload);
+  std::string line = std::to_string(request.ordinal);
+  auto word = [&line](const char* name, long long value) { line += std::string(" ") + name + "=" + std::to_string(value); };
+  switch (request.ordinal) {
+    case kIsSupported:
+      in.U32();
+      line += " " + in.Text().substr(0, 64);
+      break;
+    case kMultiRatCapability:
+    case kLteCapability:
+    case kNrCaConfig:
+      in.U32();
+      word("req0", in.U32());
+      word("req1", in.U32());
+      word("size", in.U32());
+      break;
+    case kCapabilityCounts:
+      in.U32();
+      word("kind", in.U32());
+      word("f264", in.U32());
+      word("f268", in.U32());
+      break;
+    case kCapabilityLists: {
+      in.U32();
+      word("kind", in.U32());
+      std::uint32_t counts[12];
+      for (auto& c : counts) c = in.U32();
+      word("f264", in.U32());
+      word("f268", in.U32());
+      line += " sizes=";
+      for (int i = 0; i < 12; ++i) line += (i ? "," : "") + std::to_string(in.U32());
+      break;
+    }
+    case kFixedCapabilityShort:
+    case kFixedCapabilityLong:
+      in.U32();
+      word("kind", in.U32());
+      break;
+    case kAptBlockInfoCounts:
+      in.U32();
+      word("rat", in.U32());
+      word("f268", in.U32());
+      break;
+    case kAptBlockInfoLists20:
+    case kAptBlockInfoLists16:
+      in.U32();
+      word("rat", in.U32());
+      word("c1", in.U32());
+      word("c2", in.U32());
+      word("c3", in.U32());
+      break;
+    case kAptBlockInfoLong:
+    case kAptBlockInfoShort:
+      in.U32();
+      word("rat", in.U32());
+      break;
+    case kAptReceive:
+    case kAptSend: {
+      if (request.payload.size() < 4) break;
+      const Bytes req(request.payload.begin() + 4, request.payload.end());
+      const auto note = request.ordinal == kAptReceive ? MetaRfModel::NoteReceive(req) : MetaRfModel::NoteSend(req);
+      word("rat", note.rat);
+      if (request.ordinal == kAptSend) word("final", note.final);
+      word("entries", static_cast<long long>(note.entries));
+      word("blocks", static_cast<long long>(note.blocks));
+      break;
+    }
+    default:
+      break;
+  }
+  calls_.push_back(std::move(line));
+  if (calls_.size() > kOrdinalLogLength) calls_.pop_front();
+}
+
 std::optional<Frame> MetaEngine::Answer(const Frame& request) {
   log_.push_back(request.ordinal);
   if (log_.size() > kOrdinalLogLength) log_.pop_front();
+  NoteCall(request);
   if (silentAll_ || silent_.count(request.ordinal)) return std::nullopt;
   Frame answer{request.ordinal, 0, {}};
   if (auto it = errors_.find(request.ordinal); it != errors_.end()) {
@@ -80,25 +151,32 @@ int MetaEngine::Serve(const Frame& request, Bytes& out) {
     case kReleaseHandle:
       Reset();
       return kOk;
-    case kIsSupported:
+    case kIsSupported: {
       in.U32();
-      return IsSupportedName(in.Text()) && in.ok() ? kOk : kNotSupported;
+      const std::string name = in.Text();
+      return in.ok() && rf_.Supports(name) ? kOk : kNotSupported;
+    }
     case kLteCapability:
     case kMultiRatCapability:
     case kNrCaConfig: {
       in.U32();
-      std::uint8_t req[8];
-      in.Raw(req, 8);
+      const std::uint32_t req0 = in.U32(), req1 = in.U32();
       const std::uint32_t size = in.U32();
       out = ordinal == kLteCapability ? rf_.LteCapability()
             : ordinal == kMultiRatCapability ? rf_.MultiRatCapability()
                                              : rf_.NrCaConfig();
-      return in.ok() && size == out.size() ? kOk : kInvalidArgument;
+      // The requests: {56, 260}, {4, 292} and a second word of 108.
+      const bool request = ordinal == kLteCapability ? req0 == 56 && req1 == 260
+                           : ordinal == kMultiRatCapability ? req0 == 4 && req1 == 292
+                                                            : req1 == 108;
+      return in.ok() && in.atEnd() && request && size == out.size() ? kOk : kInvalidArgument;
     }
     case kCapabilityCounts: {
       in.U32();
       const std::uint32_t kind = in.U32();
-      if (!in.ok() || kind > 1) return kInvalidArgument;
+      in.U32();
+      in.U32();
+      if (!in.ok() || !in.atEnd() || kind > 1) return kInvalidArgument;
       PayloadWriter w;
       for (std::uint32_t c : rf_.CapabilityCounts(kind)) w.U32(c);
       out = w.Take();
@@ -107,77 +185,72 @@ int MetaEngine::Serve(const Frame& request, Bytes& out) {
     case kCapabilityLists: {
       in.U32();
       const std::uint32_t kind = in.U32();
-      for (int i = 0; i < 12; ++i) in.U32();  // the counts: the sizes below follow from them
+      std::array<std::uint32_t, 12> counts{}, sizes{};
+      for (auto& c : counts) c = in.U32();
+      const bool extended = in.U32() != 0;
       in.U32();
-      in.U32();
-      std::array<std::uint32_t, 12> sizes{};
       for (auto& s : sizes) s = in.U32();
-      if (!in.ok() || kind > 1) return kInvalidArgument;
-      out = rf_.CapabilityLists(kind, sizes);
-      return kOk;
+      if (!in.ok() || !in.atEnd() || kind > 1) return kInvalidArgument;
+      return rf_.CapabilityLists(kind, counts, sizes, extended, out);
     }
     case kFixedCapabilityShort:
     case kFixedCapabilityLong: {
       in.U32();
       const std::uint32_t kind = in.U32();
-      if (!in.ok() || kind > 1) return kInvalidArgument;
+      if (!in.ok() || !in.atEnd() || kind > 1) return kInvalidArgument;
       out = rf_.FixedCapability(kind, ordinal == kFixedCapabilityLong ? 300 : 100);
       return kOk;
     }
     case kAptBlockInfoCounts: {
       in.U32();
       const std::uint32_t rat = in.U32();
-      if (!in.ok() || rat > 1) return kInvalidArgument;
-      out = PayloadWriter().U32(0).U32(0).U32(static_cast<std::uint32_t>(rf_.routes(rat).size())).Take();
+      in.U32();
+      if (!in.ok() || !in.atEnd() || rat > 1) return kInvalidArgument;
+      PayloadWriter w;
+      for (std::uint32_t c : rf_.BlockInfoCounts(rat)) w.U32(c);
+      out = w.Take();
       return kOk;
     }
     case kAptBlockInfoLists20:
     case kAptBlockInfoLists16: {
       in.U32();
       const std::uint32_t rat = in.U32(), c1 = in.U32(), c2 = in.U32(), c3 = in.U32();
-      if (!in.ok() || rat > 1 || c1 > 300 || c2 > 300 || c3 > 300) return kInvalidArgument;
-      out = rf_.BlockInfoLists(rat, c1, c2, c3, ordinal == kAptBlockInfoLists20 ? 20 : 16);
-      return kOk;
+      if (!in.ok() || !in.atEnd() || rat > 1) return kInvalidArgument;
+      return rf_.BlockInfoLists(rat, c1, c2, c3, ordinal == kAptBlockInfoLists20 ? 20 : 16, out);
     }
     case kAptBlockInfoLong:
     case kAptBlockInfoShort: {
       in.U32();
       const std::uint32_t rat = in.U32();
-      if (!in.ok() || rat > 1) return kInvalidArgument;
+      if (!in.ok() || !in.atEnd() || rat > 1) return kInvalidArgument;
       out = rf_.BlockInfoFixed(rat, ordinal == kAptBlockInfoLong ? 300 : 100);
       return kOk;
     }
     case kAptReceive:
     case kAptSend: {
-      in.U32();
-      const std::size_t size = ordinal == kAptReceive ? kAptReceiveRequestSize : kAptSendRequestSize;
-      Bytes req(size);
-      in.Raw(req.data(), size);
-      if (!in.ok()) return kTransferRefused;
-      out = ordinal == kAptReceive ? rf_.AptReceive(req) : rf_.AptSend(req);
-      return kOk;
+      if (request.payload.size() < 4) return kInvalidArgument;
+      const Bytes req(request.payload.begin() + 4, request.payload.end());
+      return ordinal == kAptReceive ? rf_.AptReceive(req, out) : rf_.AptSend(req, out);
     }
     case kPushTxOn: {
-      in.U32();
-      rf_.lastPushTx.assign(kPushTxRequestSize, 0);
-      in.Raw(rf_.lastPushTx.data(), kPushTxRequestSize);
-      if (!in.ok()) return kInvalidArgument;
+      if (request.payload.size() != 4 + static_cast<std::size_t>(kPushTxRequestSize)) return kInvalidArgument;
+      rf_.lastPushTx.assign(request.payload.begin() + 4, request.payload.end());
       rf_.pushTxOn = true;
-      out = PayloadWriter().U32(0).Take();
+      out = PayloadWriter().U32(1).Take();
       return kOk;
     }
     case kPushTxOff:
+      if (request.payload.size() != 4) return kInvalidArgument;
       rf_.pushTxOn = false;
       return kOk;
     case kContinuousRxOn: {
-      in.U32();
-      rf_.lastContinuousRx.assign(kContinuousRxRequestSize, 0);
-      in.Raw(rf_.lastContinuousRx.data(), kContinuousRxRequestSize);
-      if (!in.ok()) return kInvalidArgument;
+      if (request.payload.size() != 4 + static_cast<std::size_t>(kContinuousRxRequestSize)) return kInvalidArgument;
+      rf_.lastContinuousRx.assign(request.payload.begin() + 4, request.payload.end());
       rf_.continuousRxOn = true;
       return kOk;
     }
     case kContinuousRxOff:
+      if (request.payload.size() != 4) return kInvalidArgument;
       rf_.continuousRxOn = false;
       return kOk;
     default:

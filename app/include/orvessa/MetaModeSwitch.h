@@ -16,3 +16,8 @@ void MetaStatusCallback(int status);
 void MetaEmptyCallback(const void* data, int length);
 // The status callback's text of a code (empty for a code it does not know).
 const char* MetaStatusText(int status);
+
+// Called by the switch back to normal mode before the handle is released:
+// waits for META calls still running on other threads (the META RF page's
+// actions), so none uses a released handle. UI thread.
+void SetMetaLeaveWaiter(void (*waiter)());

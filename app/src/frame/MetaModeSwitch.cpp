@@ -1,5 +1,6 @@
 #include "orvessa/MetaModeSwitch.h"
 
+#include <atomic>
 #include <string>
 
 #include "app/AppLog.h"
@@ -9,6 +10,12 @@
 #include "win32/message_box.h"
 
 CStringA g_strMetaError;
+
+namespace {
+std::atomic<void (*)()> g_leaveWaiter{nullptr};
+}  // namespace
+
+void SetMetaLeaveWaiter(void (*waiter)()) { g_leaveWaiter.store(waiter); }
 
 namespace {
 
@@ -137,6 +144,7 @@ bool SwitchToMeTaMode(int portNumber) {
 }
 
 bool SwitchToNormalMode() {
+  if (void (*wait)() = g_leaveWaiter.load()) wait();
   if (g_nMetaHandle.load() < 0) return true;
   const MetaEntries& e = Entries();
   if (!e.loaded) return false;

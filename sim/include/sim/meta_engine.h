@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "metacore/meta_frame.h"
 #include "sim/meta_rf_model.h"
@@ -31,12 +32,15 @@ class MetaEngine {
   void SetError(std::uint32_t ordinal, int code) { errors_[ordinal] = code; }
   bool ClearError(std::uint32_t ordinal) { return errors_.erase(ordinal) > 0; }
 
-  // The ordinals received, oldest first.
+  // The ordinals received, oldest first, and the same calls with their key
+  // arguments ("13205 rat=0 entries=12 blocks=130").
   const std::deque<std::uint32_t>& ordinalLog() const { return log_; }
+  const std::deque<std::string>& callLog() const { return calls_; }
   MetaRfModel& rf() { return rf_; }
 
  private:
   int Serve(const metacore::Frame& request, metacore::Bytes& out);
+  void NoteCall(const metacore::Frame& request);
 
   ModuleState& module_;
   MetaRfModel rf_;
@@ -45,6 +49,7 @@ class MetaEngine {
   std::map<std::uint32_t, bool> silent_;
   std::map<std::uint32_t, int> errors_;
   std::deque<std::uint32_t> log_;
+  std::deque<std::string> calls_;
 };
 
 }  // namespace sim

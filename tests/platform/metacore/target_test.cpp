@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -174,7 +175,8 @@ TEST_F(MetaTarget, CapabilityRecordsHoldTheRoutes) {
     for (int form : {kFixedCapabilityShort, kFixedCapabilityLong}) {
       std::vector<std::uint8_t> fixed(form == kFixedCapabilityLong ? kFixedCapabilityLongSize : kFixedCapabilityShortSize);
       ASSERT_EQ(Bind<FixedCapabilityFn>(form)(kind ? 0 : handle_, 10000, &kind, fixed.data()), 0);
-      EXPECT_EQ(GetU16(fixed.data() + 448), counts[3]);
+      const std::uint32_t room = form == kFixedCapabilityLong ? 300 : 100;
+      EXPECT_EQ(GetU16(fixed.data() + 448), std::min(counts[3], room));
       EXPECT_EQ(GetU16(fixed.data() + 456 + 2), GetU16(store[3].data() + 2));
     }
   }
@@ -198,7 +200,7 @@ TEST_F(MetaTarget, AptBlocksWrittenAreReadBack) {
     std::vector<std::uint8_t> fixed(form == kAptBlockInfoLong ? kAptBlockInfoLongSize : kAptBlockInfoShortSize);
     ASSERT_EQ(Bind<AptBlockInfoFixedFn>(form)(handle_, 10000, 0, fixed.data()), 0);
     const std::size_t list3 = form == kAptBlockInfoLong ? 2406 : 806;
-    EXPECT_EQ(GetU16(fixed.data() + 4), c3);
+    EXPECT_EQ(GetU16(fixed.data() + 4), std::min<std::uint32_t>(c3, form == kAptBlockInfoLong ? 300 : 100));
     EXPECT_EQ(GetU16(fixed.data() + list3), route);
     EXPECT_EQ(GetU16(fixed.data() + list3 + 2), blocks);  // alternating: route id, count 0, ...
   }
@@ -210,9 +212,16 @@ TEST_F(MetaTarget, AptBlocksWrittenAreReadBack) {
   {
     std::uint32_t request[13] = {0};
     std::memcpy(request + 1, counts, sizeof counts);
-    std::vector<std::uint8_t> routes(28 * counts[9]);
+    // Every buffer the counts size is passed; the target checks their sizes.
+    const std::size_t sizes[12] = {4 * counts[0], 12 * counts[1], 12 * counts[2], 24 * counts[3], 4 * counts[4],
+                                   10 * counts[5], 610, 610, 6 * counts[8], 28 * counts[9], 0, 0};
+    std::vector<std::vector<std::uint8_t>> store(12);
     void* buffers[12] = {};
-    buffers[9] = routes.data();
+    for (int i = 0; i < 10; ++i) {
+      store[i].assign(sizes[i] ? sizes[i] : 1, 0);
+      buffers[i] = store[i].data();
+    }
+    const std::vector<std::uint8_t>& routes = store[9];
     ASSERT_EQ(Bind<CapabilityListsFn>(kCapabilityLists)(handle_, 10000, request, buffers, 0, 1), 0);
     for (std::uint32_t r = 0; r < counts[9]; ++r)
       if (GetU16(routes.data() + 28 * r + 2) == route) bandwidth = GetU32(routes.data() + 28 * r + 8);
@@ -256,7 +265,7 @@ TEST_F(MetaTarget, TxAndRxTestCalls) {
   push[0] = 1;
   int out = 7;
   EXPECT_EQ(Bind<PushTxOnFn>(kPushTxOn)(handle_, 10000, push.data(), &out), 0);
-  EXPECT_EQ(out, 0);
+  EXPECT_EQ(out, 1);
   EXPECT_EQ(Bind<PushTxOffFn>(kPushTxOff)(handle_, 10000), 0);
   EXPECT_EQ(Bind<ContinuousRxFn>(kContinuousRxOn)(handle_, 10000, rx.data()), 0);
   EXPECT_EQ(Bind<ContinuousRxFn>(kContinuousRxOff)(handle_, 10000, nullptr), 0);
