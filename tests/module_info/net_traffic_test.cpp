@@ -16,6 +16,7 @@
 #include "win32/device_table.h"
 #include "win32/errors.h"
 #include "win32/perf_data.h"
+#include "win32/host.h"
 #include "win32/registry.h"
 
 namespace {
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 
 class NetTrafficTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::unsetenv(win32::perf::kSysfsRootVariable); }
-  void TearDown() override { ::unsetenv(win32::perf::kSysfsRootVariable); }
+  void SetUp() override { ::unsetenv(win32::host::kLinuxRootVariable); }
+  void TearDown() override { ::unsetenv(win32::host::kLinuxRootVariable); }
 
   fs::path AddAdapter(const std::string& friendlyName, unsigned long long rx, unsigned long long tx,
                       const std::string& instanceId = "", bool withFolder = true) {
@@ -137,7 +138,7 @@ TEST_F(NetTrafficTest, ARealModulesInterfaceIsFoundInSysfsByItsPciIds) {
   fs::create_directory_symlink(function / "wwan0", sys / "class" / "net" / "wwan0" / "device");
   fs::create_directories(sys / "class" / "net" / "wwan0" / "statistics");
   Counts(sys / "class" / "net" / "wwan0" / "statistics", 2000, 300);
-  ::setenv(win32::perf::kSysfsRootVariable, sys.c_str(), 1);
+  ::setenv(win32::host::kLinuxRootVariable, root.path().c_str(), 1);
 
   down.SetCounterIndex(264);
   AddAdapter("Real Modem", 0, 0, "PCI\\VEN_14C3&DEV_4D75&SUBSYS_00000000&REV_00\\4&1", false);

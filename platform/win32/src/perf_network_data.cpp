@@ -17,6 +17,7 @@
 
 #include "setupapi_device_row.h"
 #include "win32/perf_data.h"
+#include "win32/host.h"
 #include "win32/registry.h"
 #include "win32/text.h"
 
@@ -66,9 +67,11 @@ std::optional<ULONGLONG> ReadCount(const fs::path& file) {
   return v;
 }
 
+// The machine's sysfs: under the folder that stands for "/" (tests feed a
+// machine of their own).
 fs::path SysfsRoot() {
-  const char* root = std::getenv(kSysfsRootVariable);
-  return root && *root ? fs::path(root) : fs::path("/sys");
+  const char* root = std::getenv(win32::host::kLinuxRootVariable);
+  return (root && *root ? fs::path(root) : fs::path("/")) / "sys";
 }
 
 // The four hex digits after "VEN_" and "DEV_", lower case; empty when absent.

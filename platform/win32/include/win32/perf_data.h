@@ -77,9 +77,8 @@ constexpr DWORD kBytesReceivedCounter = 264;
 constexpr DWORD kBytesSentCounter = 506;
 constexpr DWORD kBytesTotalCounter = 388;
 
-// Environment variable naming the folder that stands for /sys in the search
-// of a real module's network interface (default "/sys").
-inline constexpr const char* kSysfsRootVariable = "KT590_SYSFS_ROOT";
+// A real module's network interface is searched for in the machine's sysfs,
+// under $KT590_LINUX_ROOT when that is set (win32/host.h).
 
 // Makes HKEY_PERFORMANCE_DATA answer the value "510": one instance per
 // present "Net" row of the device table that has statistics. Idempotent.
