@@ -13,18 +13,18 @@
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
+#include "module_info/ota/moduleInfoOTA.h"
+#include "module_info/tuner/moduleInfoTunable.h"
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/moduleInfoBodySAR.h"
 #include "orvessa/moduleInfoCustomizer.h"
 #include "orvessa/moduleInfoMetaRf.h"
-#include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
 #include "orvessa/moduleInfoTASAR.h"
 #include "orvessa/moduleInfoThermal.h"
 #include "orvessa/moduleInfoThermal2.h"
-#include "orvessa/moduleInfoTunable.h"
 
 using DuiLib::CControlUI;
 using DuiLib::CPaintManagerUI;

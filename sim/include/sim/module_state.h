@@ -3,12 +3,14 @@
 // loop thread touches it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "sim/field_state.h"
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
 #include "sim/network_model.h"
+#include "sim/rf_model.h"
 
 namespace sim {
 
@@ -30,6 +32,9 @@ struct ModuleState {
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
   bool metaMode = false;        // META test mode: the AT port does not answer
+  RfModel rf = RfModel::Default();  // RF test side and antenna tuner
+  // Asks the simulator to reboot the module shortly (AT+CFUN=15); set by it.
+  std::function<void()> requestReboot;
 
   // A freshly powered module.
   static ModuleState Default();
