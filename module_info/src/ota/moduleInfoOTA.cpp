@@ -362,4 +362,12 @@ void PageSlotSetTxPowerRows(void* list, const void* text) {
   }
   control->SetTableType(3);
   control->SetRows(rows);
+  // The list is as high as its header and rows: the page's own scroll shows
+  // every row.
+  int height = control->GetInner()->GetFixedHeight();
+  if (CControlUI* cell = control->GetHeaderCell(QV_EditList_EX::kHNumber))
+    if (cell->GetParent()) height += cell->GetParent()->GetFixedHeight();
+  if (control->GetHeaderLine1() && control->GetHeaderLine1()->IsVisible())
+    height += control->GetHeaderLine1()->GetFixedHeight();
+  control->SetFixedHeight(height);
 }

@@ -1,0 +1,151 @@
+// The over-the-air RF page in the real workbench against the simulated
+// module: entering it reads the 55 defaults one after another and then the
+// current maxima once, the list shows the module's table, a row's Set reaches
+// the module and the read button shows it, and a muted default read ends by
+// its watchdog. The page after its first read is kept as ota_page.png in the
+// build folder.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "../../app/workbench_harness.h"
+#include "controls/QV_EditList_EX.h"
+#include "module_info/ota/moduleInfoOTA.h"
+#include "sim/sim_process.h"
+#include "support/shot_path.h"
+#include "support/sim_module.h"
+#include "win32/message_box.h"
+
+namespace {
+
+using namespace workbench_test;
+
+COrvessaApp theApp;
+
+int CountCommands(const std::vector<std::string>& commands, const std::string& prefix) {
+  int n = 0;
+  for (const auto& c : commands)
+    if (c.rfind(prefix, 0) == 0) ++n;
+  return n;
+}
+
+std::string Journal() {
+  std::ifstream in(win32::msgbox::JournalPath());
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool Enabled(Workbench& wb, const wchar_t* name) {
+  DuiLib::CControlUI* c = wb.Find(name);
+  return c && c->IsEnabled();
+}
+
+std::vector<QV_EditListExRow> Rows(Workbench& wb) {
+  std::vector<QV_EditListExRow> rows;
+  if (auto* list = dynamic_cast<QV_EditList_EX*>(wb.Find(L"1_10_TxPower_EditList_read"))) list->GetRows(rows);
+  return rows;
+}
+
+const QV_EditListExRow* Row(const std::vector<QV_EditListExRow>& rows, const wchar_t* rat, const wchar_t* band) {
+  for (const auto& r : rows)
+    if (r.texts[QV_EditListExRow::kRat1].str() == rat && r.texts[QV_EditListExRow::kBand1].str() == band) return &r;
+  return nullptr;
+}
+
+void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pageId) {
+  wb.Then(name, [&wb, option, pageId, last = std::make_shared<Clock::time_point>()] {
+    if (wb.frame().CurrentPageId() == pageId) return true;
+    if (Clock::now() - *last > 300ms) {
+      *last = Clock::now();
+      wb.Click(option);
+    }
+    return false;
+  });
+}
+
+struct OtaRun {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess sim{testing_support::AtPortModule(root.path())};
+  std::filesystem::path programFolder = MakeProgramFolder(root.path());
+  Workbench wb;
+
+  void EnterPage() {
+    wb.Then("connected", [this] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+    GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+    GoTo(wb, "the OTA page", L"opt_ModuleInfo_OTA", 110);
+  }
+  void WaitTable(const char* name) {
+    wb.Then(name, [this] { return Rows(wb).size() == 52 && Enabled(wb, L"1_10_read_tx_power_button"); }, 20s);
+  }
+};
+
+TEST(OtaPageWorkbench, EntryReadsTheTableAndARowSetReachesTheModule) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("the table and the order of its reads", [&] {
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    const QV_EditListExRow* umts1 = Row(rows, L"UMTS", L"BAND 1");
+    const QV_EditListExRow* lte3 = Row(rows, L"LTE", L"BAND 3");
+    const QV_EditListExRow* lte41 = Row(rows, L"LTE", L"BAND 41");
+    const QV_EditListExRow* n78 = Row(rows, L"NR-RAN", L"N 78");
+    ASSERT_TRUE(umts1 && lte3 && lte41 && n78);
+    EXPECT_EQ(umts1->texts[QV_EditListExRow::kS0].str(), L"192");
+    EXPECT_EQ(umts1->texts[QV_EditListExRow::kV0_1].str(), L"192");
+    EXPECT_EQ(lte3->texts[QV_EditListExRow::kV0_1].str(), L"176");
+    EXPECT_EQ(lte41->texts[QV_EditListExRow::kS0].str(), L"208");
+    EXPECT_EQ(lte41->texts[QV_EditListExRow::kV0_1].str(), L"");
+    EXPECT_EQ(n78->texts[QV_EditListExRow::kV0_1].str(), L"200");
+    const auto commands = testing_support::SimLog(run.sim);
+    // The page's last entry: from its first read on, each request after the
+    // previous reply, the current maxima once at the end.
+    std::vector<std::string> reads;
+    for (const auto& c : commands) {
+      if (c == "AT+EMCFC=10,1,1,1,100050,\"0\",,") reads.clear();
+      if (c.rfind("AT+EMCFC", 0) == 0 || c == "AT+EFMAXPWR?") reads.push_back(c);
+    }
+    ASSERT_EQ(reads.size(), 56u);
+    EXPECT_EQ(reads[0], "AT+EMCFC=10,1,1,1,100050,\"0\",,");
+    EXPECT_EQ(reads[5], "AT+EMCFC=10,1,1,1,100048,\"0\",,");
+    EXPECT_EQ(reads[54], "AT+EMCFC=10,1,1,1,100049,\"18\",,");
+    EXPECT_EQ(reads[55], "AT+EFMAXPWR?");
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "ota_page");
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+  });
+  wb.Do("a row Set of LTE BAND 3", [&] {
+    auto* row = new QV_EditListExRow();
+    row->texts[QV_EditListExRow::kRat1] = L"LTE";
+    row->texts[QV_EditListExRow::kBand1] = L"BAND 3";
+    row->texts[QV_EditListExRow::kS0] = L"184";
+    row->texts[QV_EditListExRow::kV0_1] = L"184";
+    wb.pm().SendNotify(wb.Find(L"1_10_TxPower_EditList_read"), QV_EditList_EX::kSetNotification,
+                       reinterpret_cast<WPARAM>(row), 0, true);
+  });
+  wb.Then("is confirmed", [&] { return Journal().find("\tSet succeeded!\tOK\t") != std::string::npos; }, 10s);
+  wb.Then("read again", [&] { return wb.Click(L"1_10_read_tx_power_button"); });
+  wb.Then("shows 184", [&] {
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    const QV_EditListExRow* lte3 = Row(rows, L"LTE", L"BAND 3");
+    return lte3 && lte3->texts[QV_EditListExRow::kV0_1].str() == L"184";
+  }, 10s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(90s);
+}
+
+TEST(OtaPageWorkbench, AMutedDefaultReadEndsByItsWatchdog) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  moduleInfoOTA::SetChainBoundMs(1500);
+  run.sim.Order("fail AT+EMCFC=* mute");
+  run.EnterPage();
+  wb.Then("the read button comes back", [&] { return Enabled(wb, L"1_10_read_tx_power_button"); }, 15s);
+  wb.Do("one request went out", [&] {
+    EXPECT_EQ(CountCommands(testing_support::SimLog(run.sim), "AT+EMCFC"), 1);
+    EXPECT_TRUE(Rows(wb).empty());
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+  moduleInfoOTA::SetChainBoundMs(moduleInfoOTA::kDefaultChainBoundMs);
+}
+
+}  // namespace
