@@ -51,6 +51,21 @@ const QV_EditListExRow* Row(const std::vector<QV_EditListExRow>& rows, const wch
   return nullptr;
 }
 
+void SelectCombo(Workbench& wb, const wchar_t* name, const wchar_t* text) {
+  auto* combo = dynamic_cast<DuiLib::CComboUI*>(wb.Find(name));
+  ASSERT_NE(combo, nullptr);
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemAt(i)->GetText().str() == text) {
+      combo->SelectItem(i);  // raises "itemselect"
+      return;
+    }
+  ADD_FAILURE() << "no item " << CStringA(text).GetString();
+}
+
+std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from) {
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+}
+
 void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pageId) {
   wb.Then(name, [&wb, option, pageId, last = std::make_shared<Clock::time_point>()] {
     if (wb.frame().CurrentPageId() == pageId) return true;
@@ -146,6 +161,123 @@ TEST(OtaPageWorkbench, AMutedDefaultReadEndsByItsWatchdog) {
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
   moduleInfoOTA::SetChainBoundMs(moduleInfoOTA::kDefaultChainBoundMs);
+}
+
+TEST(OtaPageWorkbench, BatchesSwitchAndTestModeAgainstTheModule) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t mark = 0;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("set all", [&] {
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_set_all_tx_power_to_module_button");
+  });
+  wb.Then("all rows written, then the table read again", [&] {
+    return Journal().find("\tAll set succeed!\tOK\t") != std::string::npos &&
+           Enabled(wb, L"1_10_set_all_tx_power_to_module_button");
+  }, 20s);
+  wb.Do("one command per row", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    EXPECT_EQ(CountCommands(sent, "AT+GTTXPWR="), 52);
+    EXPECT_EQ(sent.back(), "AT+EFMAXPWR?");
+    run.sim.Order("fail AT+GTTXPWR=4,3,* error");
+    mark = sent.size() + mark;
+    wb.Click(L"1_10_set_all_tx_power_to_module_button");
+  });
+  wb.Then("the failure names the command", [&] {
+    return Journal().find("\tSet failed ! CMD: AT+GTTXPWR=4,3,") != std::string::npos &&
+           Enabled(wb, L"1_10_Reset_all_tx_power_to_module_button");
+  }, 20s);
+  wb.Do("later rows are not sent", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().rfind("AT+GTTXPWR=4,3,", 0), 0u);
+    run.sim.Order("fail AT+GTTXPWR=4,3,* off");
+  });
+  // The forced-TX switch for LTE.
+  wb.Do("the LTE panel", [&] {
+    SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"LTE");
+    SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"BAND 3");
+    SelectCombo(wb, L"1_10_ForceTxPower_Channel_CB", L"Band_3_17475");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+    wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"1747500");
+    wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"20");
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "ota_forced_tx_lte");
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+    mark = testing_support::SimLog(run.sim).size();
+  });
+  wb.Then("Switch", [&] { return wb.Click(L"1_10_ForceTxPower_Switch_BT"); });
+  wb.Then("succeeds", [&] {
+    return Journal().find("\tSwitch ANT and Set power succeeded!\tOK\t") != std::string::npos &&
+           Enabled(wb, L"1_10_ForceTxPower_RAT_CB");
+  }, 10s);
+  wb.Do("its nine commands", [&] {
+    EXPECT_EQ(Since(testing_support::SimLog(run.sim), mark),
+              (std::vector<std::string>{"AT+CFUN=0", "AT+GTTXRTPO=0,1", "AT+GTTXRTPO=0,4", "AT+CFUN=4",
+                                        "AT+GTTXRTPO=1,7,2,18800,0,0", "AT+GTTXRTPO=0,7", "AT+CFUN=0",
+                                        "AT+GTTXRTPO=2,4,3,1747500,20,0", "AT+GTTXRTPO=1,4,3,1747500,20,0"}));
+    EXPECT_NE(run.sim.Order("show rf").find("\tforcedtx 4,3,1747500,20,0"), std::string::npos);
+    mark = testing_support::SimLog(run.sim).size();
+  });
+  // The RF test mode for LTE.
+  wb.Then("Set", [&] { return wb.Click(L"1_10_ForceTxPower_Set_BT"); });
+  wb.Then("the test mode runs", [&] {
+    return !Enabled(wb, L"1_10_ForceTxPower_Set_BT") && Enabled(wb, L"1_10_ForceTxPower_OFF_BT") &&
+           run.sim.Order("show rf").find("\ttestmode on running") != std::string::npos;
+  }, 10s);
+  wb.Do("with the start commands", [&] {
+    EXPECT_EQ(Since(testing_support::SimLog(run.sim), mark),
+              (std::vector<std::string>{"AT+ERAT=6,4", "AT+EFUN=0", "AT+ERFTX = 6,0,1,3,0,17475,1,0,0,0,6,0,20,1,0,0"}));
+    EXPECT_NE(Journal().find("\tSet succeeded!\tOK\t"), std::string::npos);
+  });
+  wb.Then("OFF", [&] { return wb.Click(L"1_10_ForceTxPower_OFF_BT"); });
+  wb.Then("stops it", [&] {
+    return Enabled(wb, L"1_10_ForceTxPower_Set_BT") &&
+           run.sim.Order("show rf").find("\ttestmode on idle") != std::string::npos &&
+           Journal().find("\tOFF succeeded!\tOK\t") != std::string::npos;
+  }, 10s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+}
+
+TEST(OtaPageWorkbench, TheNrAntennaSwitchRebootsTheModule) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t mark = 0;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("N 78 with M1", [&] {
+    SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"NR-RAN");
+    SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"N 78");
+    SelectCombo(wb, L"1_10_ForceTxPower_Channel_CB", L"N_78_35500");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M1");
+    wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"3600000");
+    wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"20");
+    const std::string shot = testing_support::ShotPath(WORKBENCH_SHOT_DIR, "ota_forced_tx_nr");
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, shot));
+  });
+  wb.Then("the state query is answered", [&] { return moduleInfoOTA::GetInstance()->TxAntState() == 2; }, 10s);
+  wb.Do("answer Yes", [&] {
+    win32::msgbox::SetScriptedAnswers({IDYES});
+    mark = testing_support::SimLog(run.sim).size();
+  });
+  wb.Then("Set", [&] { return wb.Click(L"1_10_ForceTxPower_Set_BT"); });
+  wb.Then("the reconnect message", [&] {
+    return Journal().find("\tTx_ANT_State switch succeeded! The module is rebooted") != std::string::npos;
+  }, 10s);
+  wb.Do("the NV write and the reboot were sent", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    EXPECT_EQ(sent, (std::vector<std::string>{"AT+GTNRANTSTATE=1,17,78,3,1", "AT+CFUN=15"}));
+    EXPECT_TRUE(Enabled(wb, L"1_10_ForceTxPower_Set_BT"));  // no test mode started
+  });
+  wb.Then("the link drops", [&] { return wb.Text(L"0_1_Connect_BT") != L"Disconnect"; }, 10s);
+  wb.Then("the module comes back with the new state", [&] {
+    return run.sim.Order("show rf").find("\tnrant 41:2/2 77:2/2 78:3/3 79:2/2") != std::string::npos;
+  }, 10s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(90s);
+  win32::msgbox::SetScriptedAnswers({});
 }
 
 }  // namespace
