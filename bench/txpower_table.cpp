@@ -52,16 +52,19 @@ class PageShowReceiver : public DuiLib::INotifyUI {
   explicit PageShowReceiver(QV_EditList_EX* list) : list_(list) {}
   void Notify(DuiLib::TNotifyUI& msg) override {
     if (msg.sType != L"pageshow" || msg.wParam != 110) return;
-    moduleInfoOTA::GetInstance()->Show_On_UI(reinterpret_cast<void*>(msg.lParam));
-    std::vector<QV_EditListExRow> rows;
-    list_->GetRows(rows);
-    if (rows.size() == 52) {
+    ++seen;
+    auto* payload = reinterpret_cast<PageDataSlots38*>(msg.lParam);
+    const PageDataSlot& rowsSlot = payload->slots[moduleInfoOTA::kTxPowerRowsSlot];
+    const bool filling = rowsSlot.IsPending() && !rowsSlot.m_strText.IsEmpty();
+    moduleInfoOTA::GetInstance()->Show_On_UI(payload);
+    if (filling) {
       filled = Clock::now();
       ++fills;
     }
   }
   Clock::time_point filled;
   int fills = 0;
+  int seen = 0;
 
  private:
   QV_EditList_EX* list_;
@@ -111,12 +114,12 @@ int main() {
     Factory factory;
     DuiLib::CDialogBuilder builder;
     DuiLib::CControlUI* skin = builder.Create(L"//skin//xml//duilib.xml", nullptr, &factory, pm.get());
+    if (skin) pm->AttachDialog(skin);
     auto* list = skin ? dynamic_cast<QV_EditList_EX*>(pm->FindControl(L"1_10_TxPower_EditList_read")) : nullptr;
     if (!list) {
       std::fprintf(stderr, "txpower_table: the skin did not build\n");
       return 1;
     }
-    pm->AttachDialog(skin);
     PageShowReceiver receiver(list);
     pm->AddNotifier(&receiver);
     moduleInfoOTA& page = *moduleInfoOTA::GetInstance();
@@ -125,7 +128,8 @@ int main() {
     CAtResultDispatcher::GetInstance()->RegisterPage(110, &route);
     CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
 
-    auto engine = std::make_unique<ComThread_Process>();
+    // The page queues on the workbench's own engine.
+    ComThread_Process* engine = ComThread_Process::GetInstance();
     ThreadStopFlags& flags = *engine->StopFlags();
     engine->StartThreads(hwnd);
     ok = ok && engine->ConnectCom(simulator.port("at").comNumber);
@@ -136,7 +140,9 @@ int main() {
       ok = bench::RunUiUntil([&] { return receiver.fills > before; }, 30000);
       if (ok) rounds.push_back(std::chrono::duration_cast<std::chrono::microseconds>(receiver.filled - start).count());
     }
-    if (!ok) std::fprintf(stderr, "txpower_table: a round did not fill the list\n");
+    if (!ok)
+      std::fprintf(stderr, "txpower_table: a round did not fill the list (%d payloads, %zu records)\n", receiver.seen,
+                   page.DefaultRecords().size());
 
     flags.RaiseAll();
     const DWORD stopStart = GetTickCount();
@@ -144,12 +150,7 @@ int main() {
     CAtResultDispatcher::GetInstance()->RegisterPage(110, nullptr);
     CAtResultDispatcher::GetInstance()->SetOwnerWindow(nullptr);
     page.Init(nullptr);
-    if (flags.AllWorkersStopped()) {
-      bench::RunUiUntil([] { return false; }, 50);
-      engine.reset();
-    } else {
-      (void)engine.release();  // a worker still runs: left to the process exit
-    }
+    if (flags.AllWorkersStopped()) bench::RunUiUntil([] { return false; }, 50);
     pm->RemoveNotifier(&receiver);
     DestroyWindow(hwnd);
     bench::g_pm = nullptr;
