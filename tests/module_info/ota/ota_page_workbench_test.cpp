@@ -6,6 +6,7 @@
 // build folder.
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "../../app/workbench_harness.h"
@@ -278,6 +279,87 @@ TEST(OtaPageWorkbench, TheNrAntennaSwitchRebootsTheModule) {
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(90s);
   win32::msgbox::SetScriptedAnswers({});
+}
+
+// Under ThreadSanitizer this is the race the page lock guards: the pump
+// writes the slots and the batch while the UI thread resets and copies them.
+TEST(OtaPageWorkbench, ASetAllBatchSurvivesARefreshAndAPageSwitch) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("a slowed module", [&] { run.sim.Order("delay at 5"); });
+  wb.Then("set all", [&] { return wb.Click(L"1_10_set_all_tx_power_to_module_button"); });
+  wb.Then("Refresh while it runs", [&] { return wb.Click(L"1_10_RX_Refresh_BT"); });
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  GoTo(wb, "back", L"opt_ModuleInfo_OTA", 110);
+  wb.Then("the batch ends and the table is whole", [&] {
+    return Journal().find("\tAll set succeed!\tOK\t") != std::string::npos &&
+           Enabled(wb, L"1_10_set_all_tx_power_to_module_button") && Rows(wb).size() == 52 &&
+           Enabled(wb, L"1_10_read_tx_power_button");
+  }, 60s);
+  wb.Do("every row once", [&] {
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    EXPECT_EQ(rows.front().texts[QV_EditListExRow::kBand1].str(), L"BAND 1");
+    EXPECT_EQ(rows.back().texts[QV_EditListExRow::kBand1].str(), L"N 79");
+    run.sim.Order("delay at 0");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+}
+
+TEST(OtaPageWorkbench, EntryReadsTheTableOverMbim) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  MakeProgramFolder(root.path());
+  Workbench wb;
+  wb.Then("connected over MBIM", [&] {
+    return wb.Text(L"0_1_Connect_BT") == L"Disconnect" && wb.Text(L"0_1_CurConnect_RHED") == L"MBIM";
+  }, 10s);
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  GoTo(wb, "the OTA page", L"opt_ModuleInfo_OTA", 110);
+  wb.Then("the table", [&] { return Rows(wb).size() == 52 && Enabled(wb, L"1_10_read_tx_power_button"); }, 20s);
+  wb.Do("with the module's values", [&] {
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    const QV_EditListExRow* n78 = Row(rows, L"NR-RAN", L"N 78");
+    ASSERT_NE(n78, nullptr);
+    EXPECT_EQ(n78->texts[QV_EditListExRow::kS0].str(), L"208");
+    EXPECT_EQ(n78->texts[QV_EditListExRow::kV0_1].str(), L"200");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
+TEST(OtaPageWorkbench, ARefreshDuringASlowedReadEndsWithOneWholeTable) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t mark = 0;
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  wb.Do("a slowed module", [&] { run.sim.Order("delay at 20"); });
+  GoTo(wb, "the OTA page", L"opt_ModuleInfo_OTA", 110);
+  wb.Then("the read is under way", [&] {
+    return CountCommands(testing_support::SimLog(run.sim), "AT+EMCFC=10,1,1,1,100048") >= 3;
+  }, 10s);
+  wb.Do("Refresh", [&] {
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_RX_Refresh_BT");
+  });
+  wb.Then("the table", [&] { return Rows(wb).size() == 52 && Enabled(wb, L"1_10_read_tx_power_button"); }, 30s);
+  wb.Do("each band once, in slot order, and one maxima read", [&] {
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    std::set<std::wstring> seen;
+    for (const auto& r : rows) seen.insert(r.texts[0].str() + L"/" + r.texts[1].str());
+    EXPECT_EQ(seen.size(), 52u);
+    EXPECT_EQ(rows[0].texts[1].str(), L"BAND 1");
+    EXPECT_EQ(rows[5].texts[0].str(), L"LTE");
+    EXPECT_EQ(CountCommands(Since(testing_support::SimLog(run.sim), mark), "AT+EFMAXPWR?"), 1);
+    run.sim.Order("delay at 0");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(90s);
 }
 
 }  // namespace
