@@ -362,4 +362,40 @@ TEST(OtaPageWorkbench, ARefreshDuringASlowedReadEndsWithOneWholeTable) {
   wb.Run(90s);
 }
 
+TEST(OtaPageWorkbench, RxAndAntennaPathsReachTheModule) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("PCC with all four chains on", [&] {
+    SelectCombo(wb, L"1_10_PCC_SCC_Write_CB", L"PCC");
+    for (const wchar_t* rx : {L"1_10_RX_0_Write_CB", L"1_10_RX_1_Write_CB", L"1_10_RX_2_Write_CB", L"1_10_RX_3_Write_CB"})
+      SelectCombo(wb, rx, L"ON");
+  });
+  wb.Then("Set", [&] { return wb.Click(L"1_10_RX_Set_BT"); });
+  wb.Then("reaches the module", [&] { return run.sim.Order("show rf").find("\trxchains 0f") != std::string::npos; },
+          10s);
+  wb.Do("LTE on all antennas", [&] {
+    SelectCombo(wb, L"1_10_RAT_CB", L"LTE");
+    SelectCombo(wb, L"1_10_ANT_Mode_CB", L"ALL ANT");
+  });
+  wb.Then("Set", [&] { return wb.Click(L"1_10_ANT_Set_BT"); });
+  wb.Then("Read", [&] { return wb.Click(L"1_10_ANT_Read_BT"); });
+  wb.Then("reads back", [&] {
+    return wb.Text(L"1_10_RAT_Read_LB") == L"LTE" && wb.Text(L"1_10_ANT_Mode_Read_LB") == L"ALL ANT";
+  }, 10s);
+  wb.Do("UMTS with MIMO", [&] {
+    SelectCombo(wb, L"1_10_RAT_CB", L"UMTS");
+    SelectCombo(wb, L"1_10_ANT_Mode_CB", L"MIMO Main Only");
+  });
+  wb.Then("Set", [&] { return wb.Click(L"1_10_ANT_Set_BT"); });
+  wb.Then("is refused", [&] { return Journal().find("\tUMTS do not support MIMO.\tOK\t") != std::string::npos; });
+  wb.Do("and nothing was sent", [&] {
+    EXPECT_EQ(CountCommands(testing_support::SimLog(run.sim), "AT+GTRXPATHEN=1"), 0);
+    EXPECT_EQ(CountCommands(testing_support::SimLog(run.sim), "AT+GTRXPATHEN=3, 15"), 1);
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(60s);
+}
+
 }  // namespace

@@ -44,3 +44,47 @@ TEST(OtaTables, EdgesOfTheCodeAndBandTables) {
 }
 
 }  // namespace
+
+#include "module_info/ota/RfTestParams.h"
+
+namespace {
+
+TEST(OtaRfTestParams, LteDuplexPartsAndAntennaNumbers) {
+  const struct {
+    int band, antenna;
+    const wchar_t* command;
+    int duplex;
+  } cases[] = {
+      {3, 3, L"AT+ERFTX = 6,0,1,3,3,17475,1,0,0,0,50,0,23,1,3,3", 1},
+      {38, 0, L"AT+ERFTX = 6,0,1,38,3,17475,0,1,4,0,50,0,23,1,0,0", 0},
+      {60, 0, L"AT+ERFTX = 6,0,1,60,3,17475,0,50,0,23,1,0,0", -1},
+      {41, 0, L"AT+ERFTX = 6,0,1,41,3,17475,0,1,4,0,50,0,23,1,2,1", 0},
+      {41, 2, L"AT+ERFTX = 6,0,1,41,3,17475,0,1,4,0,50,0,23,1,0,1", 0},
+  };
+  for (const auto& c : cases) {
+    RfTestParams p;
+    p.ratWord = L"LTE";
+    p.band = c.band;
+    p.bandwidth = 3;
+    p.frequency = 1747599;  // sent in units of 100 kHz, the rest dropped
+    p.firstRb = 0;
+    p.rbCount = 50;
+    p.modulation = 0;
+    p.power = 23;
+    p.antenna = c.antenna;
+    EXPECT_EQ(p.BuildLteCommand(true).str(), c.command);
+    EXPECT_EQ(p.duplex, c.duplex);
+    EXPECT_TRUE(p.BuildUmtsCommand(true).IsEmpty());
+  }
+  RfTestParams nr;
+  nr.band = 41;
+  nr.antenna = 3;
+  EXPECT_EQ(nr.BuildNrAntCommand().str(), L"AT+EGMC = 1,\"NrForceTxRx\",1,4,1");
+  nr.band = 48;
+  nr.antenna = 0;
+  EXPECT_EQ(nr.BuildNrAntCommand().str(), L"AT+EGMC = 1,\"NrForceTxRx\",1,2,1");
+  nr.antenna = 3;
+  EXPECT_FALSE(nr.NrAntennaDefined());
+}
+
+}  // namespace
