@@ -10,6 +10,7 @@
 #include "sim/network_commands.h"
 #include "sim/tasar_commands.h"
 #include "sim/thermal_commands.h"
+#include "sim/rf_commands.h"
 
 namespace sim {
 
@@ -26,7 +27,10 @@ std::string Upper(std::string_view s) {
 ParsedCommand SplitCommand(std::string_view line) {
   const std::size_t end = line.find_first_of("=?");
   if (end == std::string_view::npos) return {Upper(line), {}};
-  return {Upper(line.substr(0, end)), line.substr(end)};
+  // Blanks between the name and "=" belong to neither ("AT+ERFTX = 0, 1").
+  std::size_t nameEnd = end;
+  while (nameEnd > 0 && (line[nameEnd - 1] == ' ' || line[nameEnd - 1] == '\t')) --nameEnd;
+  return {Upper(line.substr(0, nameEnd)), line.substr(end)};
 }
 
 void CommandTable::Register(std::string_view name, AtHandler handler) { handlers_[Upper(name)] = std::move(handler); }
@@ -46,6 +50,8 @@ CommandTable BuildAtPortCommands() {
   RegisterTaSarCommands(table);
   RegisterThermalCommands(table);
   RegisterCustomizerCommands(table);
+  RegisterRfCommands(table);
+  RegisterTunerCommands(table);
   return table;
 }
 

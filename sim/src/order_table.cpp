@@ -25,6 +25,11 @@ std::string Lower(std::string_view s) {
 
 void OrderTable::Register(std::string verb, OrderHandler handler) { handlers_[Lower(verb)] = std::move(handler); }
 
+const OrderHandler* OrderTable::Find(std::string_view verb) const {
+  const auto it = handlers_.find(Lower(verb));
+  return it == handlers_.end() ? nullptr : &it->second;
+}
+
 void OrderTable::Dispatch(std::string_view line, const OrderReply& reply) const {
   line = Trim(line);
   std::size_t end = 0;

@@ -13,6 +13,7 @@
 #include "sim/meta_orders.h"
 #include "sim/orders.h"
 #include "sim/reply_habit_orders.h"
+#include "sim/rf_orders.h"
 #include "sim/row_names.h"
 #include "sim/thermal_orders.h"
 #include "win32/host.h"
@@ -43,6 +44,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
   RegisterThermalOrders(orders_, *this);
+  RegisterRfOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -240,6 +242,16 @@ void Simulator::PowerUp(const std::function<void(const std::string& error)>& don
   }
   if (std::string why = BringUpMeta(); !why.empty() && error.empty()) error = why;
   done(error);
+}
+
+void Simulator::RebootSoon(std::chrono::milliseconds delay) {
+  loop_.After(delay, [this] {
+    state_.rf.AfterReboot();
+    state_.fields.functionality = 1;
+    Reboot([](const std::string& error) {
+      if (!error.empty()) Print("self reboot: " + error);
+    });
+  });
 }
 
 void Simulator::Quit() {

@@ -64,6 +64,8 @@ const std::vector<Setting>& Settings() {
 std::string SetStateValue(ModuleState& state, std::string_view key, std::string_view value) {
   for (const auto& s : Settings())
     if (key == s.key) return s.set(state, value);
+  bool rfKey = false;
+  if (std::string why = SetRfStateValue(state.rf, std::string(key), value, rfKey); rfKey) return why;
   return "unknown key " + std::string(key);
 }
 

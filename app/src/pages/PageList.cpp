@@ -18,13 +18,13 @@
 #include "module_info/moduleInfoTASAR.h"
 #include "module_info/moduleInfoThermal.h"
 #include "module_info/moduleInfoThermal2.h"
+#include "module_info/ota/moduleInfoOTA.h"
+#include "module_info/tuner/moduleInfoTunable.h"
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/moduleInfoBodySAR.h"
-#include "orvessa/moduleInfoOTA.h"
 #include "orvessa/moduleInfoPCIOT_ESIM.h"
-#include "orvessa/moduleInfoTunable.h"
 
 using DuiLib::CControlUI;
 using DuiLib::CPaintManagerUI;

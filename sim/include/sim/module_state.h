@@ -3,6 +3,7 @@
 // loop thread touches it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "sim/field_state.h"
@@ -12,6 +13,7 @@
 #include "sim/network_model.h"
 #include "sim/tasar_state.h"
 #include "sim/thermal_state.h"
+#include "sim/rf_model.h"
 
 namespace sim {
 
@@ -36,6 +38,9 @@ struct ModuleState {
   bool metaMode = false;        // META test mode: the AT port does not answer
   FunctionState functions = FunctionState::Default();  // switches, TAS mode, RAT mode and bands
   ThermalState thermal = ThermalState::Default();      // thermal settings, sensors, adapter counts
+  RfModel rf = RfModel::Default();  // RF test side and antenna tuner
+  // Asks the simulator to reboot the module shortly (AT+CFUN=15); set by it.
+  std::function<void()> requestReboot;
 
   // A freshly powered module.
   static ModuleState Default();

@@ -23,6 +23,8 @@ using OrderHandler = std::function<void(const OrderArgs& args, const OrderReply&
 class OrderTable {
  public:
   void Register(std::string verb, OrderHandler handler);
+  // The handler of a verb, so that a later registration can extend it.
+  const OrderHandler* Find(std::string_view verb) const;
   // Parses the line and runs its handler; unknown or empty lines are answered
   // with an error at once.
   void Dispatch(std::string_view line, const OrderReply& reply) const;

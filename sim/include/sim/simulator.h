@@ -75,6 +75,9 @@ class Simulator {
   std::string TakeDownForReboot();
   void FinishReboot(std::function<void(const std::string& error)> done);
   ModuleState& state() { return state_; }
+  // A reboot the module itself starts (AT+CFUN=15), after `delay`: the RF
+  // state and the functionality level return to their start values.
+  void RebootSoon(std::chrono::milliseconds delay);
   MetaPort& meta() { return meta_; }
   void Quit();
 
