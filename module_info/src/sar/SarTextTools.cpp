@@ -22,14 +22,6 @@ CStringW SarRatCodeToName(const CStringW& text) {
   return name ? CStringW(CStringA(name->c_str())) : stripped;
 }
 
-void SplitAtSignPair(const CStringW& text, CStringW& first, CStringW& second) {
-  CTextTools* tools = CTextTools::GetInstance();
-  CStringArray parts;
-  tools->SplitTrimmed(tools->WideToAnsi(text), '@', parts);
-  if (parts.GetSize() > 0) first = parts[0];
-  if (parts.GetSize() > 1) second = parts[1];
-}
-
 bool SarCheckX8Value(const CStringW& label, const CStringA& rowValue, const CStringA& scaledText) {
   if (rowValue == "NA" || scaledText.IsEmpty()) return true;
   for (int i = 0; i < scaledText.GetLength(); ++i)

@@ -1,9 +1,10 @@
-// The SAR pages' small text tools: RAT names and codes, the at-sign split of
-// a list cell, the digits check of a scaled value, and the result label's
+// The SAR pages' small text tools: RAT names and codes (and the at-sign split
+// of a list cell, shared with the other pages), the digits check of a scaled value, and the result label's
 // updater.
 #pragma once
 
 #include "mfc/cstring.h"
+#include "module_info/SplitAtSignPair.h"
 
 // The RAT code of a name ("WCDMA" "0", "LTE" "1", "NR" "2", "ENDC",
 // "ENDC-LTE", "ENDC-NR" "3"); empty for any other name.
@@ -12,10 +13,6 @@ CStringW SarRatNameToCode(const CStringW& name);
 // "0" to "3" to their RAT names; any other text comes back as stripped.
 CStringW SarRatCodeToName(const CStringW& text);
 
-// Splits the text at its at-signs (parts trimmed, a trailing empty part
-// dropped): the first part into `first`, the second into `second`; an output
-// whose part does not exist keeps its value.
-void SplitAtSignPair(const CStringW& text, CStringW& first, CStringW& second);
 
 // True when the row value is "NA", the scaled text is empty or all digits;
 // otherwise shows "<label> contains non-numeric characters, please check
