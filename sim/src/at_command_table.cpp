@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/basic_commands.h"
+#include "sim/esim_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
@@ -21,7 +22,9 @@ std::string Upper(std::string_view s) {
 }  // namespace
 
 ParsedCommand SplitCommand(std::string_view line) {
-  const std::size_t end = line.find_first_of("=?");
+  // A name in the vendor's form ends at its opening bracket:
+  // "at@sec:code_verify(3,{...})", "at@nvm:store_nvm_sync(cal_ght_mqtt)".
+  const std::size_t end = line.find_first_of("=?(");
   if (end == std::string_view::npos) return {Upper(line), {}};
   return {Upper(line.substr(0, end)), line.substr(end)};
 }
@@ -40,6 +43,7 @@ CommandTable BuildAtPortCommands() {
   RegisterGnssCommands(table);
   RegisterFieldCommands(table);
   RegisterNetworkCommands(table);
+  RegisterEsimCommands(table);
   return table;
 }
 

@@ -8,6 +8,7 @@
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
+#include "sim/euicc_orders.h"
 #include "sim/flash_port_row.h"
 #include "sim/gnss_orders.h"
 #include "sim/meta_orders.h"
@@ -41,6 +42,11 @@ Simulator::Simulator(const SimOptions& options)
   RegisterMbimOrders(orders_, mbim_);
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
+  RegisterEuiccOrders(orders_, *this);
+  // A command that reboots the module lets its reply go out first.
+  state_.requestReboot = [this] {
+    loop_.After(kRebootAfterReply, [this] { Reboot([](const std::string&) {}); });
+  };
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -229,6 +235,8 @@ void Simulator::FinishReboot(std::function<void(const std::string& error)> done)
 void Simulator::PowerUp(const std::function<void(const std::string& error)>& done) {
   rebooting_ = false;
   state_.gnssPower = false;  // the receiver starts powered off
+  state_.configUrl.PowerCycle();
+  state_.euicc.Restart();
   std::string error;
   // The PCIe function rejoins the bus first, then the ports enumerate.
   if (std::string why = mbim_.BringUp(); !why.empty()) error = why;

@@ -3,8 +3,12 @@
 // loop thread touches it.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "euicc/euicc.h"
+
+#include "sim/config_url_state.h"
 #include "sim/field_state.h"
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
@@ -30,6 +34,11 @@ struct ModuleState {
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
   bool metaMode = false;        // META test mode: the AT port does not answer
+  Euicc euicc;                  // the card behind AT+CSIM, AT+CCHO, AT+CGLA, AT+CCHC
+  ConfigUrlState configUrl;     // the NVM configuration URL and its unlock
+  // Asked by a command that reboots the module once its reply is out
+  // (at+gttrigcd); the simulator sets it. Empty in a bare model.
+  std::function<void()> requestReboot;
 
   // A freshly powered module.
   static ModuleState Default();

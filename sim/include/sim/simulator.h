@@ -33,6 +33,8 @@ class Simulator {
   // How long the ports stay away during a reboot.
   static constexpr std::chrono::milliseconds kRebootDowntime{500};
   static constexpr std::chrono::milliseconds kNmeaInterval{1000};
+  // How long a rebooting command's reply has to go out before the ports drop.
+  static constexpr std::chrono::milliseconds kRebootAfterReply{100};
 
   // The host root must already be in effect (win32::host::Root()).
   explicit Simulator(const SimOptions& options);
