@@ -1,4 +1,4 @@
-#include "orvessa/moduleInfoPCIOT_ESIM.h"
+#include "module_info/moduleInfoPCIOT_ESIM.h"
 
 moduleInfoPCIOT_ESIM* moduleInfoPCIOT_ESIM::GetInstance() {
   // Lives until the process ends: the result pumps may still route to it.
