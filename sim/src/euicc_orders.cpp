@@ -12,7 +12,7 @@ constexpr int kMaxSessionId = 1000;
 
 bool Printable(const Bytes& b) {
   for (std::uint8_t c : b)
-    if (c <= 0x20 || c >= 0x7F) return false;
+    if (c < 0x20 || c >= 0x7F) return false;
   return true;
 }
 
