@@ -30,8 +30,15 @@ void moduleInfoPCIOT_ESIM::Notify(DuiLib::TNotifyUI& msg) {
     if (id != kEntryTimer && id != kModelTimer) return;
     if (DuiLib::CPaintManagerUI* pm = PaintManager())
       if (DuiLib::CControlUI* host = Container()) pm->KillTimer(host, id);
-    if (id == kEntryTimer) QueueEsimRequest(kCmdEcho, L"ate1");
-    else QueryModuleModel();
+    if (id == kEntryTimer && CardBusy()) {
+      // The entry query waits until the chain that uses the card ends.
+      std::lock_guard<std::mutex> lock(m_stateLock);
+      m_entryWaiting = true;
+    } else if (id == kEntryTimer) {
+      QueueEsimRequest(kCmdEcho, L"ate1");
+    } else {
+      QueryModuleModel();
+    }
     return;
   }
   if (type == L"itemselect" && name == ctl::kSupportUrlCombo) {
@@ -114,6 +121,10 @@ void moduleInfoPCIOT_ESIM::Notify(DuiLib::TNotifyUI& msg) {
                                 ctl::kHardwareEdit, ctl::kImeiEdit, ctl::kEidEdit, ctl::kIccidEdit})
       if (auto* c = Control(edit)) c->SetText(L"");
     SetTimerOnUi(kModelTimer, 200);
+  } else if (name == ctl::kProfileActivateButton || name == ctl::kOneKeyActivateButton) {
+    StartActivation(1);
+  } else if (name == ctl::kOneKeyDeactivateButton || name == ctl::kProfileDeactivateButton) {
+    StartActivation(0);
   } else if (name == ctl::kCommercialButton) {
     QueueEsimRequest(kCmdCommercialProfile, L"AT+GTPROFILE=0");
   } else if (name == ctl::kTestButton) {

@@ -81,6 +81,7 @@ void moduleInfoPCIOT_ESIM::ReplyLoop() {
     }
     if (have) HandleReply(item);
     PollDualSimIfDue(Clock::now());
+    CheckChainTimeout(Clock::now());
   }
 }
 
@@ -154,6 +155,22 @@ void moduleInfoPCIOT_ESIM::HandleReply(const CAtRequestItem& item) {
     case kCmdDualSimSwitch:
     case kCmdDualSimState:
       HandleDualSim(index, item);
+      break;
+    case kCmdMethod2Capability:
+    case kCmdMethod2Open:
+    case kCmdMethod2Select:
+    case kCmdMethod2List:
+    case kCmdMethod2Response:
+      HandleMethod2(index, item, status);
+      break;
+    case kCmdDeactivate:
+    case kCmdActivate:
+    case kCmdActivateResponse:
+    case kCmdDeactivateResponse:
+    case kCmdChainCapability:
+    case kCmdChainOpen:
+    case kCmdChainSelect:
+      HandleActivation(index, item, status);
       break;
     default:
       if ((index >= kCmdFirmware && index <= kCmdImeiKt590) || (index >= kCmdEidKt610 && index <= kCmdIccidKt590))
@@ -254,12 +271,15 @@ void moduleInfoPCIOT_ESIM::HandleIdentity(int index, const CAtRequestItem& item,
           m_strIccid = value;
         }
         UiSetText(ctl::kIccidEdit, value);
+      } else {
+        StartMethod2();
       }
       return;
     }
     UiSetText(ctl::kIccidEdit, L"");
     status += L"FAIL!, Try again.";
     ESIM_DAILY_LOG("Use AT+ICCID? Query ICCID Fail, Prepare use method 2 try again.\n");
+    StartMethod2();
     return;
   }
 

@@ -37,6 +37,9 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
     kCmdRebootStep2 = 5, kCmdEcho = 9, kCmdModel = 11, kCmdFirmware = 12, kCmdHardware = 13,
     kCmdImeiKt610 = 14, kCmdImeiKt380 = 15, kCmdImeiKt590 = 16, kCmdEidKt610 = 21, kCmdEidKt380 = 22,
     kCmdEidKt590 = 23, kCmdIccidKt610 = 24, kCmdIccidKt380 = 25, kCmdIccidKt590 = 26, kCmdCloseChannel = 32,
+    kCmdMethod2Capability = 27, kCmdMethod2Open = 28, kCmdMethod2Select = 29, kCmdMethod2List = 30,
+    kCmdMethod2Response = 31, kCmdDeactivate = 37, kCmdActivate = 40, kCmdActivateResponse = 41,
+    kCmdDeactivateResponse = 42, kCmdChainCapability = 43, kCmdChainOpen = 44, kCmdChainSelect = 45,
     kCmdCommercialProfile = 38, kCmdTestProfile = 39, kCmdLpa = 47, kCmdDualSimSwitch = 48, kCmdDualSimState = 49,
   };
   static constexpr unsigned kEntryTimer = 13000;  // 100 ms after entry: "ate1"
@@ -45,6 +48,10 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   // up as lost after the engine's reply limit and a margin.
   static constexpr std::chrono::milliseconds kDualSimPollPause{1000};
   static constexpr std::chrono::milliseconds kDualSimPollLost{5000};
+  // A chain step without a reply within this ends the chain as failed.
+  static constexpr std::chrono::milliseconds kChainStepLimit{10000};
+  // GET RESPONSE rounds a chain follows at most.
+  static constexpr int kMaxResponseRounds = 16;
   // Replies waiting for the reply thread; the oldest go beyond this.
   static constexpr std::size_t kMaxWaitingReplies = 4096;
 
@@ -76,6 +83,12 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   void QueryEid();
   void QueryIccid();
   void CloseLogicalChannels();
+
+  // The activation buttons: checks the chosen profile, then starts the chain
+  // (1 activate, 0 deactivate). UI thread.
+  void StartActivation(int mode);
+  // True while a chain uses the card.
+  bool CardBusy() const;
 
   // The reply handling of one item, as the reply thread runs it.
   void HandleReply(const CAtRequestItem& item);
@@ -120,6 +133,20 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   void HandleProfileSwitch(int index, bool ok, CStringW& status);
   void HandleDualSim(int index, const CAtRequestItem& item);
   void RunQuerySequence();
+  // --- Card chains ----------------------------------------------------------
+  bool StartCardUse();
+  // Ends the chain: the sweep of channels 0 to 5 (and the chain's own channel
+  // above 5) when `sweep`, then the buttons come back.
+  void EndCardUse(bool sweep, int channel);
+  void ArmStep(int index);
+  void CheckChainTimeout(std::chrono::steady_clock::time_point now);
+  void StartMethod2();
+  void HandleMethod2(int index, const CAtRequestItem& item, CStringW& status);
+  void HandleActivation(int index, const CAtRequestItem& item, CStringW& status);
+  void FinishMethod2(const std::string& hex);
+  bool FinishActivation(bool activate, const std::string& hex);
+  void SetCardButtons(bool enabled);
+  void ShowIccidItems(const std::vector<CStringW>& iccids);
   void DisableRowButtons();
   void StartEntryQuery();
 
@@ -142,6 +169,13 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   std::chrono::steady_clock::time_point m_pollSentAt{};
   std::chrono::steady_clock::time_point m_pollAnsweredAt{};
   std::chrono::milliseconds m_dualSimSwitchWait{10000};
+
+  bool m_cardBusy = false;
+  int m_chainStep = -1;  // the index whose reply the chain waits for
+  std::chrono::steady_clock::time_point m_chainDeadline{};
+  std::string m_chainData;  // response data gathered over GET RESPONSE rounds
+  int m_chainRounds = 0;
+  bool m_entryWaiting = false;  // the entry query waits for the chain's end
 
   std::mutex m_replyLock;  // the reply thread's queue
   std::condition_variable m_replyWake;
