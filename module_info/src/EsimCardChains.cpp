@@ -251,12 +251,17 @@ void moduleInfoPCIOT_ESIM::ShowIccidItems(const std::vector<CStringW>& iccids) {
 // --- Activation and deactivation ---------------------------------------------------
 
 void moduleInfoPCIOT_ESIM::StartActivation(int mode) {
+  DuiLib::CControlUI* combo = Control(ctl::kActivateCombo);
+  StartActivationWith(mode, combo ? CStringW(combo->GetText().GetData()) : CStringW());
+}
+
+void moduleInfoPCIOT_ESIM::StartActivationWith(int mode, const CStringW& chosen) {
+  // While a chain runs its mode stays as it started (the buttons are off).
+  if (CardBusy()) return;
   {
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_nActivateMode = mode;
   }
-  DuiLib::CControlUI* combo = Control(ctl::kActivateCombo);
-  const CStringW chosen = combo ? CStringW(combo->GetText().GetData()) : CStringW();
   if (chosen.IsEmpty()) {
     AfxMessageBox(mode == 1 ? L"Current Need Activate Profile Info is Empty, Please Choose Profile First!"
                             : L"Current Need Deactivate Profile Info is Empty, Please Choose Profile First!",

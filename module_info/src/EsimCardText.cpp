@@ -35,7 +35,10 @@ struct Element {
   std::size_t length = 0;
 };
 
-bool ReadElement(const std::vector<unsigned char>& b, std::size_t pos, std::size_t end, Element& e) {
+// With `clamp`, a value that runs past the end is taken up to the end (an
+// answer cut short keeps the entries it holds whole).
+bool ReadElement(const std::vector<unsigned char>& b, std::size_t pos, std::size_t end, Element& e,
+                 bool clamp = false) {
   if (pos >= end) return false;
   e.tag = b[pos++];
   if ((e.tag & 0x1F) == 0x1F) {
@@ -55,7 +58,10 @@ bool ReadElement(const std::vector<unsigned char>& b, std::size_t pos, std::size
     length = 0;
     for (std::size_t i = 0; i < count; ++i) length = (length << 8) | b[pos++];
   }
-  if (end - pos < length) return false;
+  if (end - pos < length) {
+    if (!clamp) return false;
+    length = end - pos;
+  }
   e.value = pos;
   e.length = length;
   return true;
@@ -124,8 +130,8 @@ std::vector<std::string> ListedIccids(const std::string& hexIn) {
   if (hex.size() % 2 || !IsHex(hex)) return out;
   const std::vector<unsigned char> b = Bytes(hex);
   Element top, list;
-  if (!ReadElement(b, 0, b.size(), top) || top.tag != 0xBF2D) return out;
-  if (!ReadElement(b, top.value, top.value + top.length, list) || list.tag != 0xA0) return out;
+  if (!ReadElement(b, 0, b.size(), top, true) || top.tag != 0xBF2D) return out;
+  if (!ReadElement(b, top.value, top.value + top.length, list, true) || list.tag != 0xA0) return out;
   const std::size_t listEnd = list.value + list.length;
   std::size_t pos = list.value;
   Element entry;

@@ -87,6 +87,8 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   // The activation buttons: checks the chosen profile, then starts the chain
   // (1 activate, 0 deactivate). UI thread.
   void StartActivation(int mode);
+  // The same for a chosen profile text.
+  void StartActivationWith(int mode, const CStringW& chosen);
   // True while a chain uses the card.
   bool CardBusy() const;
 
