@@ -60,6 +60,8 @@ TEST(EsimCardText, ProfileListIsWalkedAtByteBoundaries) {
   // A name whose bytes hold 5A 0A comes before the ICCID: only the ICCID counts.
   const std::string nameFirst = "BF2D18A016E314" "92035A0A41" "5A0A98680021436587092143" "950102";
   EXPECT_EQ(ListedIccids(nameFirst), (std::vector<std::string>{"89860012345678901234"}));
+  // A 5A of another length is no ICCID.
+  EXPECT_TRUE(ListedIccids("BF2D0BA009E3075A059868002143").empty());
   // The digits 5A0A across a byte boundary (A5 A0 ...) are no tag.
   const std::string across = "BF2D0CA00AE308" "9206" "01A5A0A0AAAA";
   EXPECT_TRUE(ListedIccids(across).empty());
