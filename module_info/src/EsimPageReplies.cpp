@@ -228,6 +228,7 @@ void moduleInfoPCIOT_ESIM::RunQuerySequence() {
   QueryHardwareVersion();
   QueryImei();
   QueryEid();
+  StartDriverScan();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   QueryIccid();
 }

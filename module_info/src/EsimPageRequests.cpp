@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "module_info/CDailyLogWriter.h"
+#include "module_info/EsimDriverScan.h"
 #include "module_info/EsimPageControls.h"
 #include "module_info/EsimReplyRules.h"
 #include "module_info/QueueEsimRequest.h"
@@ -70,4 +71,22 @@ void moduleInfoPCIOT_ESIM::CloseLogicalChannels() {
     QueueEsimRequest(kCmdCloseChannel, command);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+void moduleInfoPCIOT_ESIM::StartDriverScan() {
+  if (m_driverScanRunning.exchange(true)) return;
+  UiSetEnabled(esim_controls::kDriverButton, false);
+  UiSetText(esim_controls::kDriverEdit, L"Scaning Devices, Waitting...");
+  // The page lives until the process ends, so the thread may outlive a window.
+  std::thread([this] {
+    const int type = ModuleType();
+    const CStringW version = FindEsimDriverVersion(ScanEsimDevices(), type);
+    {
+      std::lock_guard<std::mutex> lock(m_stateLock);
+      m_strDriverVersion = version;
+    }
+    UiSetText(esim_controls::kDriverEdit, version);
+    UiSetEnabled(esim_controls::kDriverButton, true);
+    m_driverScanRunning.store(false);
+  }).detach();
 }

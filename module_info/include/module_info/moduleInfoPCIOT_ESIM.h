@@ -11,6 +11,7 @@
 // texts both threads use are kept under one lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -83,6 +84,10 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   void QueryEid();
   void QueryIccid();
   void CloseLogicalChannels();
+  // Starts the driver scan on a thread of its own; while one runs, a start
+  // does nothing and the running scan's result is shown.
+  void StartDriverScan();
+  bool DriverScanRunning() const { return m_driverScanRunning.load(); }
 
   // The activation buttons: checks the chosen profile, then starts the chain
   // (1 activate, 0 deactivate). UI thread.
@@ -172,6 +177,7 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   std::chrono::steady_clock::time_point m_pollAnsweredAt{};
   std::chrono::milliseconds m_dualSimSwitchWait{10000};
 
+  std::atomic<bool> m_driverScanRunning{false};
   bool m_cardBusy = false;
   int m_chainStep = -1;  // the index whose reply the chain waits for
   std::chrono::steady_clock::time_point m_chainDeadline{};
