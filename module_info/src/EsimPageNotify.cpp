@@ -103,6 +103,8 @@ void moduleInfoPCIOT_ESIM::Notify(DuiLib::TNotifyUI& msg) {
     }
     SetQueryFolder(folder);
     if (auto* c = Control(ctl::kSavePathEdit)) c->SetText(folder.GetString());
+  } else if (name == ctl::kInstallerButton) {
+    LookUpInstallerVersion();
   } else if (name == ctl::kDriverButton) {
     StartDriverScan();
   } else if (name == ctl::kFirmwareButton) {

@@ -224,6 +224,7 @@ void moduleInfoPCIOT_ESIM::HandleModel(const CAtRequestItem& item, bool ok, CStr
 
 void moduleInfoPCIOT_ESIM::RunQuerySequence() {
   CloseLogicalChannels();
+  LookUpInstallerVersion();
   QueryFirmwareVersion();
   QueryHardwareVersion();
   QueryImei();

@@ -90,3 +90,13 @@ void moduleInfoPCIOT_ESIM::StartDriverScan() {
     m_driverScanRunning.store(false);
   }).detach();
 }
+
+void moduleInfoPCIOT_ESIM::LookUpInstallerVersion() {
+  const CStringW version = m_installed.FindProgramVersion(EsimInstallerFragment(ModuleType()));
+  {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_strInstallerVersion = version;
+  }
+  UiSetText(esim_controls::kInstallerEdit,
+            version.IsEmpty() ? CStringW(L"Please check the Installer is installed correctly!") : version);
+}

@@ -133,18 +133,19 @@ void moduleInfoPCIOT_ESIM::OnUi(std::function<void()> fn, bool wait) {
   if (wait) done.wait();
 }
 
-void moduleInfoPCIOT_ESIM::UiSetText(const wchar_t* name, const CStringW& text) {
+void moduleInfoPCIOT_ESIM::UiSetText(const wchar_t* control, const CStringW& text) {
+  // The name is copied: the work may run after the caller's text is gone.
   OnUi(
-      [this, name, text] {
-        if (auto* c = Control(name)) c->SetText(text.GetString());
+      [this, name = CStringW(control), text] {
+        if (auto* c = Control(name.GetString())) c->SetText(text.GetString());
       },
       false);
 }
 
-void moduleInfoPCIOT_ESIM::UiSetEnabled(const wchar_t* name, bool enabled) {
+void moduleInfoPCIOT_ESIM::UiSetEnabled(const wchar_t* control, bool enabled) {
   OnUi(
-      [this, name, enabled] {
-        if (auto* c = Control(name)) c->SetEnabled(enabled);
+      [this, name = CStringW(control), enabled] {
+        if (auto* c = Control(name.GetString())) c->SetEnabled(enabled);
       },
       false);
 }
@@ -159,11 +160,11 @@ void moduleInfoPCIOT_ESIM::UiBox(const CStringW& text) {
   OnUi([text] { AfxMessageBox(text.GetString(), MB_OK); }, true);
 }
 
-CStringW moduleInfoPCIOT_ESIM::UiText(const wchar_t* name) {
+CStringW moduleInfoPCIOT_ESIM::UiText(const wchar_t* control) {
   CStringW text;
   OnUi(
-      [this, name, &text] {
-        if (auto* c = Control(name)) text = c->GetText().GetData();
+      [this, name = CStringW(control), &text] {
+        if (auto* c = Control(name.GetString())) text = c->GetText().GetData();
       },
       true);
   return text;

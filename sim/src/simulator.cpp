@@ -10,6 +10,7 @@
 #include "sim/device_row_orders.h"
 #include "sim/euicc_orders.h"
 #include "sim/flash_port_row.h"
+#include "sim/installer_entry.h"
 #include "sim/gnss_orders.h"
 #include "sim/meta_orders.h"
 #include "sim/orders.h"
@@ -30,7 +31,7 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 Simulator::Simulator(const SimOptions& options)
-    : metaCom_(options.metaCom), nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
+    : metaCom_(options.metaCom), noInstaller_(options.noInstaller), nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
   ports_.push_back({&kAtPortIdentity, options.atCom,
                     std::make_unique<SimPort>(loop_, kAtPortIdentity.name, atCommands_, state_)});
   ports_.push_back({&kGnssPortIdentity, options.gnssCom,
@@ -64,6 +65,11 @@ bool Simulator::Start(std::string& error) {
   Print("host-root " + win32::host::Root().string());
   if (!table_.Put(kAdapterRow, MakePcieAdapterRow())) {
     error = "cannot write the device table " + win32::devices::TablePath().string();
+    return false;
+  }
+  // The installer of the module's drivers has left its entry beside them.
+  if (std::string why = WriteInstallerEntry(!noInstaller_); !why.empty()) {
+    error = why;
     return false;
   }
   for (auto& p : ports_) {

@@ -45,6 +45,7 @@ TEST(EsimPageWorkbench, EntryQueriesSwitchesChainsAndTheReport) {
   Open(wb, L"opt_ModuleInfo_PCIOT_ESIM", 115);
   WaitText(wb, L"1_15_IOT_ESIM_ICCID_ED", L"89860012345678901234");
   WaitText(wb, L"1_15_Driver_Info_ED", L"1.0.2.14");  // the AT port's driver in the host's device table
+  WaitText(wb, L"1_15_Installer_Version_ED", L"1.0.2.14");  // the package the simulator lists as installed
   wb.Do("entry", [&] {
     EXPECT_EQ(wb.Text(L"1_15_Config_Module_Info_ED"), L"KT590");
     EXPECT_EQ(wb.Text(L"1_15_Module_FW_Info_ED"), L"89590.1000.00.29.20.00");

@@ -59,6 +59,7 @@ TEST_F(EuiccOrdersTest, OrdersShapeTheCardAndStateShowsIt) {
 
 TEST_F(EuiccOrdersTest, TriggeredRebootComesAfterTheReplyAndKeepsOnlyTheSyncedUrl) {
   ASSERT_EQ(simulator.Order("set accesscode 0102030405060708"), "ok");
+  const std::uint64_t before = simulator.port("AT").generation;
   {
     PtyClient at(simulator.port("AT").path);
     at.Command("ATE0\r\n");
@@ -73,15 +74,11 @@ TEST_F(EuiccOrdersTest, TriggeredRebootComesAfterTheReplyAndKeepsOnlyTheSyncedUr
     EXPECT_TRUE(at.hungUp);
   }
   // The port comes back: wait for its new announcement.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  std::string path;
-  while (std::chrono::steady_clock::now() < deadline) {
-    path = simulator.port("AT").path;
-    PtyClient probe(path);
-    if (probe.ok() && probe.Command("AT\r\n", 500ms).find("OK") != std::string::npos) break;
-    std::this_thread::sleep_for(100ms);
-  }
-  PtyClient at(path);
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (simulator.port("AT").generation == before && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_GT(simulator.port("AT").generation, before);
+  PtyClient at(simulator.port("AT").path);
   at.Command("ATE0\r\n");
   EXPECT_EQ(at.Command("at@nvm:cal_ght_mqtt.config_data.host?\r\n"),
             "\r\n\"http://a.example.test\"\r\n\r\nOK\r\n");

@@ -23,6 +23,7 @@
 
 #include "app/AtRequestItem.h"
 #include "mfc/cstring.h"
+#include "module_info/EsimInstalledSoftware.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/SlotPage.h"
 
@@ -87,6 +88,8 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   // Starts the driver scan on a thread of its own; while one runs, a start
   // does nothing and the running scan's result is shown.
   void StartDriverScan();
+  // Looks the module type's driver package up among the installed programs.
+  void LookUpInstallerVersion();
   bool DriverScanRunning() const { return m_driverScanRunning.load(); }
 
   // The activation buttons: checks the chosen profile, then starts the chain
@@ -178,6 +181,7 @@ class moduleInfoPCIOT_ESIM : public CSlotPage<46>, public Interface_UI, public I
   std::chrono::milliseconds m_dualSimSwitchWait{10000};
 
   std::atomic<bool> m_driverScanRunning{false};
+  EsimInstalledSoftware m_installed;  // read at the first lookup
   bool m_cardBusy = false;
   int m_chainStep = -1;  // the index whose reply the chain waits for
   std::chrono::steady_clock::time_point m_chainDeadline{};

@@ -113,6 +113,7 @@ class Simulator {
   MbimModule mbim_{loop_, atCommands_, state_, table_};
   MetaPort meta_{loop_, state_};
   int metaCom_;
+  bool noInstaller_;
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
   std::time_t nmeaBaseUtc_ = 0;
