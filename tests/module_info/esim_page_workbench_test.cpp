@@ -4,6 +4,7 @@
 // a listed profile (as the KT610 does it), the query report, and the
 // configuration URL chain up to the module's reboot. The page is kept as a
 // picture after its entry queries (field_page_115.png in the build folder).
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -38,6 +39,13 @@ TEST(EsimPageWorkbench, EntryQueriesSwitchesChainsAndTheReport) {
   CommandLog commands(sim);
   const std::filesystem::path program = MakeProgramFolder(root.path());
   std::ofstream(program / "esim_unlock.ini") << "[Unlock]\nAccessCode=0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0\n";
+  // A recording opener first on PATH: the report folder is handed to it and nothing starts.
+  const std::filesystem::path bin = root.path() / "bin";
+  const std::filesystem::path opened = root.path() / "opened.txt";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "xdg-open") << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  ::setenv("PATH", (bin.string() + ":" + std::getenv("PATH")).c_str(), 1);
   Workbench wb;
 
   wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
@@ -97,6 +105,11 @@ TEST(EsimPageWorkbench, EntryQueriesSwitchesChainsAndTheReport) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return text.find("[      Module Info]: KT610\r\n") != std::string::npos &&
            text.find("[       ICCID Info]: ") != std::string::npos;
+  }, 10s);
+  wb.Then("the folder handed to the opener", [&] {
+    std::ifstream in(opened);
+    std::string line;
+    return std::getline(in, line) && line == (program / "QueryInfo").string();
   }, 10s);
 
   // The configuration URL chain, with blanks in the URL, ends in the reboot.
