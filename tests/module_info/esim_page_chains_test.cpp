@@ -129,6 +129,13 @@ TEST_F(EsimPageChainsTest, FailuresEndTheChainWithOrWithoutTheSweep) {
       EXPECT_TRUE(queued.empty());
     }
   }
+  // An empty choice is told per direction, and nothing is queued.
+  page.StartActivationWith(1, L"");
+  page.StartActivationWith(0, L"");
+  EXPECT_TRUE(TakeQueued().empty());
+  const std::string boxes = Journal();
+  EXPECT_NE(boxes.find("Current Need Activate Profile Info is Empty, Please Choose Profile First!"), std::string::npos);
+  EXPECT_NE(boxes.find("Current Need Deactivate Profile Info is Empty, Please Choose Profile First!"), std::string::npos);
   // A text that is not 20 digits queues nothing.
   page.StartActivationWith(1, L"894900000000000001F");
   EXPECT_TRUE(TakeQueued().empty());
