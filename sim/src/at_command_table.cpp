@@ -4,6 +4,7 @@
 
 #include "sim/basic_commands.h"
 #include "sim/customizer_commands.h"
+#include "sim/esim_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
@@ -25,7 +26,9 @@ std::string Upper(std::string_view s) {
 }  // namespace
 
 ParsedCommand SplitCommand(std::string_view line) {
-  const std::size_t end = line.find_first_of("=?");
+  // A name in the vendor's form ends at its opening bracket:
+  // "at@sec:code_verify(3,{...})", "at@nvm:store_nvm_sync(cal_ght_mqtt)".
+  const std::size_t end = line.find_first_of("=?(");
   if (end == std::string_view::npos) return {Upper(line), {}};
   // Blanks between the name and "=" belong to neither ("AT+ERFTX = 0, 1").
   std::size_t nameEnd = end;
@@ -52,6 +55,7 @@ CommandTable BuildAtPortCommands() {
   RegisterCustomizerCommands(table);
   RegisterRfCommands(table);
   RegisterTunerCommands(table);
+  RegisterEsimCommands(table);
   return table;
 }
 

@@ -66,11 +66,6 @@ void RegisterFieldCommands(CommandTable& table) {
     return AtResult::CmeError(kCmeIncorrectParameters);
   });
 
-  table.Register("AT+CCID", [](AtContext& ctx, std::string_view args) {
-    if (args == "?" || args.empty()) return AtResult::Ok({"+CCID: \"" + ctx.module.fields.iccid + "\""});
-    return AtResult::Error();
-  });
-
   table.Register("AT+CLCK", [](AtContext&, std::string_view args) {
     if (args == "=?")
       return AtResult::Ok({"+CLCK: (\"SC\",\"AO\",\"OI\",\"OX\",\"AI\",\"IR\",\"AB\",\"AG\",\"AC\",\"PN\",\"PU\",\"PP\","

@@ -30,7 +30,6 @@ FieldState FieldState::Default() {
   s.authLine = "+MGAUTH: 1,0,\"\",\"\"";
   ParseClockText("24/03/07,09:05:03+32", s.clock);
   s.functionality = 1;
-  s.iccid = "89860012345678901234";
   return s;
 }
 

@@ -6,11 +6,13 @@ namespace sim {
 
 const char* const kSimUsage =
     "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N] [--meta-com N] [--no-at-service]\n"
+    "                 [--no-installer]\n"
     "  --host-root DIR  host root to use (default: $KT590_HOST_ROOT, else a new temporary folder)\n"
     "  --at-com N       COM number of the AT port (default 7)\n"
     "  --gnss-com N     COM number of the GNSS port (default 8)\n"
     "  --meta-com N     COM number of the META port (default 9)\n"
-    "  --no-at-service  the MBIM function offers no AT device service\n";
+    "  --no-at-service  the MBIM function offers no AT device service\n"
+    "  --no-installer   the host shows no installed driver package of the module\n";
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -21,6 +23,10 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, 
     }
     if (a == "--no-at-service") {
       options.noAtService = true;
+      continue;
+    }
+    if (a == "--no-installer") {
+      options.noInstaller = true;
       continue;
     }
     if (a != "--host-root" && a != "--at-com" && a != "--gnss-com" && a != "--meta-com") {

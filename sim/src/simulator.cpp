@@ -8,7 +8,9 @@
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
+#include "sim/euicc_orders.h"
 #include "sim/flash_port_row.h"
+#include "sim/installer_entry.h"
 #include "sim/gnss_orders.h"
 #include "sim/meta_orders.h"
 #include "sim/orders.h"
@@ -31,7 +33,7 @@ std::string Lower(std::string_view s) {
 }  // namespace
 
 Simulator::Simulator(const SimOptions& options)
-    : metaCom_(options.metaCom), nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
+    : metaCom_(options.metaCom), noInstaller_(options.noInstaller), nmea_(static_cast<std::uint32_t>(::getpid()) ^ static_cast<std::uint32_t>(std::time(nullptr))) {
   ports_.push_back({&kAtPortIdentity, options.atCom,
                     std::make_unique<SimPort>(loop_, kAtPortIdentity.name, atCommands_, state_)});
   ports_.push_back({&kGnssPortIdentity, options.gnssCom,
@@ -45,6 +47,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterDeviceRowOrders(orders_, *this);
   RegisterThermalOrders(orders_, *this);
   RegisterRfOrders(orders_, *this);
+  RegisterEuiccOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 
@@ -63,6 +66,11 @@ bool Simulator::Start(std::string& error) {
   StartThermalClock(loop_, state_);  // the adapter's statistics exist before its row
   if (!table_.Put(kAdapterRow, MakePcieAdapterRow())) {
     error = "cannot write the device table " + win32::devices::TablePath().string();
+    return false;
+  }
+  // The installer of the module's drivers has left its entry beside them.
+  if (std::string why = WriteInstallerEntry(!noInstaller_); !why.empty()) {
+    error = why;
     return false;
   }
   for (auto& p : ports_) {
@@ -234,6 +242,8 @@ void Simulator::FinishReboot(std::function<void(const std::string& error)> done)
 void Simulator::PowerUp(const std::function<void(const std::string& error)>& done) {
   rebooting_ = false;
   state_.gnssPower = false;  // the receiver starts powered off
+  state_.configUrl.PowerCycle();
+  state_.euicc.Restart();
   std::string error;
   // The PCIe function rejoins the bus first, then the ports enumerate.
   if (std::string why = mbim_.BringUp(); !why.empty()) error = why;

@@ -1,5 +1,6 @@
 #include "sim/state_settings.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "sim/order_table.h"
@@ -37,6 +38,21 @@ Setter Number(int ModuleState::*field, int min, int max) {
   };
 }
 
+// Sixteen hex digits: the eight bytes of the module's access code.
+std::string SetAccessCode(ModuleState& s, std::string_view v) {
+  Bytes code;
+  if (v.size() != 16 || !FromHex(v, code)) return "an access code is 16 hex digits";
+  std::copy(code.begin(), code.end(), s.configUrl.accessCode.begin());
+  return {};
+}
+
+// The SIM path at once, without the switch time of AT+GTDUALSIM.
+std::string SetDualSim(ModuleState& s, std::string_view v) {
+  if (v != "0" && v != "1") return "dualsim is 0 or 1";
+  s.euicc.SwitchPath(v[0] - '0', Euicc::Clock::time_point{});
+  return {};
+}
+
 const std::vector<Setting>& Settings() {
   static const std::vector<Setting> settings = {
       {"manufacturer", Text(&ModuleState::manufacturer)},
@@ -55,6 +71,8 @@ const std::vector<Setting>& Settings() {
       {"ambient", &SetAmbient},
       {"sar3dbfb", &SetSar3dbFallback},
       {"bootstrap_host", &SetBootstrapHost},
+      {"accesscode", &SetAccessCode},
+      {"dualsim", &SetDualSim},
   };
   return settings;
 }

@@ -11,6 +11,7 @@
 #include "module_info/moduleInfoAuxiliary.h"
 #include "module_info/moduleInfoConfig.h"
 #include "module_info/moduleInfoCustomizer.h"
+#include "module_info/moduleInfoPCIOT_ESIM.h"
 #include "module_info/moduleInfoDataCall.h"
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoRAT.h"
@@ -24,7 +25,6 @@
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/moduleInfoBodySAR.h"
-#include "orvessa/moduleInfoPCIOT_ESIM.h"
 
 using DuiLib::CControlUI;
 using DuiLib::CPaintManagerUI;

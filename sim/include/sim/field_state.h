@@ -1,6 +1,6 @@
 // What the module knows for the data-call, device, SIM and auxiliary queries:
 // packet attach, DNS servers, QoS and authentication of the contexts, the
-// real-time clock, the functionality level and the SIM's ICCID.
+// real-time clock and the functionality level.
 #pragma once
 
 #include <chrono>
@@ -24,7 +24,6 @@ struct FieldState {
   std::string authLine;
   ModuleClock clock;
   int functionality = 1;  // AT+CFUN: 0 minimum, 1 full, 4 flight mode
-  std::string iccid;
 
   static FieldState Default();
 };

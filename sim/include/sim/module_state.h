@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "euicc/euicc.h"
+
+#include "sim/config_url_state.h"
 #include "sim/field_state.h"
 #include "sim/function_state.h"
 #include "sim/gnss_state.h"
@@ -39,7 +42,10 @@ struct ModuleState {
   FunctionState functions = FunctionState::Default();  // switches, TAS mode, RAT mode and bands
   ThermalState thermal = ThermalState::Default();      // thermal settings, sensors, adapter counts
   RfModel rf = RfModel::Default();  // RF test side and antenna tuner
-  // Asks the simulator to reboot the module shortly (AT+CFUN=15); set by it.
+  Euicc euicc;                  // the card behind AT+CSIM, AT+CCHO, AT+CGLA, AT+CCHC
+  ConfigUrlState configUrl;     // the NVM configuration URL and its unlock
+  // Asks the simulator to reboot the module shortly, once the reply is out
+  // (AT+CFUN=15, at+gttrigcd); the simulator sets it. Empty in a bare model.
   std::function<void()> requestReboot;
 
   // A freshly powered module.

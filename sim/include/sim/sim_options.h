@@ -13,6 +13,7 @@ struct SimOptions {
   int gnssCom = 8;                      // --gnss-com N
   int metaCom = 9;                      // --meta-com N
   bool noAtService = false;             // --no-at-service: MBIM without the AT device service
+  bool noInstaller = false;             // --no-installer: no Uninstall entry of the driver package
   bool help = false;                    // --help
 };
 

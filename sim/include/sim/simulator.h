@@ -33,6 +33,8 @@ class Simulator {
   // How long the ports stay away during a reboot.
   static constexpr std::chrono::milliseconds kRebootDowntime{500};
   static constexpr std::chrono::milliseconds kNmeaInterval{1000};
+  // How long a rebooting command's reply has to go out before the ports drop.
+  static constexpr std::chrono::milliseconds kRebootAfterReply{100};
 
   // The host root must already be in effect (win32::host::Root()).
   explicit Simulator(const SimOptions& options);
@@ -114,6 +116,7 @@ class Simulator {
   MbimModule mbim_{loop_, atCommands_, state_, table_};
   MetaPort meta_{loop_, state_};
   int metaCom_;
+  bool noInstaller_;
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
   std::time_t nmeaBaseUtc_ = 0;

@@ -1,0 +1,11 @@
+// The one road by which the eSIM page, its reply handling and the profile
+// assistant's AT translation queue AT requests: page 115, the command index,
+// the text with "\r\n" appended, at the back of the command engine's main AT
+// queue. Safe from any thread.
+#pragma once
+
+#include "mfc/cstring.h"
+
+inline constexpr int kEsimPageId = 115;
+
+void QueueEsimRequest(int cmdIndex, const CStringW& command);

@@ -1,0 +1,13 @@
+#include "module_info/QueueEsimRequest.h"
+
+#include "app/AtRequestItem.h"
+#include "app/ComThread_Process.h"
+
+void QueueEsimRequest(int cmdIndex, const CStringW& command) {
+  CAtRequestItem item;
+  item.m_nPageId = kEsimPageId;
+  item.m_nCmdIndex = cmdIndex;
+  item.m_strCommand = command;
+  // The queue appends "\r\n" under its own lock.
+  ComThread_Process::GetInstance()->MainAtQueue().Push(item, 0);
+}
