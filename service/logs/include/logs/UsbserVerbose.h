@@ -5,10 +5,10 @@
 // survives a restart of the service. A value someone else set stays.
 #pragma once
 
+#include "service/Registry.h"
 #include "win32/types.h"
 
 inline constexpr const wchar_t* kUsbserParametersKey = L"SYSTEM\\CurrentControlSet\\Services\\usbser\\parameters";
-inline constexpr const wchar_t* kServiceStateKey = L"SYSTEM\\CurrentControlSet\\Services\\PalvenorService\\State";
 inline constexpr const wchar_t* kVerboseSetByServiceValue = L"UsbserVerboseOnSet";
 
 // Runs the reg command that sets the value, first recording whether this
