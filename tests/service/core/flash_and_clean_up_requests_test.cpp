@@ -179,5 +179,35 @@ TEST_F(FlashRequestsTest, NoFlashLibraryIsNotLoaded) {
   EXPECT_EQ(ConfigValue(L"Modemflash", L"StartFlash"), "0");
 }
 
+TEST_F(FlashRequestsTest, StandInFlashLibrariesLoadAndGiveTheirVersion) {
+  const fs::path dll = C("Palvenor/Utilities/flash.dll");
+  const std::wstring failed = L"Failed to read flash.dll's version!";
+  EXPECT_EQ(GetFlashDllVersion(), failed);
+  fs::copy_file(FLASH_STUB_PARTIAL_PATH, dll);
+  {
+    flash_dll partial;
+    EXPECT_EQ(partial.LoadFlashDll(), 1);
+    EXPECT_TRUE(partial.loaded());
+    EXPECT_EQ(partial.entryCount(), 9);
+    EXPECT_EQ(partial.flashtool_get_last_error_msg, nullptr);
+  }
+  EXPECT_EQ(GetFlashDllVersion(), failed);  // no version block
+  fs::remove(dll);
+  fs::copy_file(FLASH_STUB_FULL_PATH, dll);
+  // A flash.dll that a search would find first is not the one read.
+  fs::create_directories(C("Windows/System32"));
+  fs::copy_file(FLASH_STUB_PARTIAL_PATH, C("Windows/System32/flash.dll"));
+  EXPECT_EQ(GetFlashDllVersion(), L"2.3.4.5");
+  fs::remove(dll);
+  EXPECT_EQ(GetFlashDllVersion(), L"2.3.4.5");  // the last version read stays
+  fs::copy_file(FLASH_STUB_FULL_PATH, dll);
+  flash_dll full;
+  EXPECT_EQ(full.LoadFlashDll(), 0);
+  EXPECT_EQ(full.entryCount(), 10);
+  full.UnloadFlashDll();
+  EXPECT_FALSE(full.loaded());
+  EXPECT_EQ(full.entryCount(), 0);
+}
+
 }  // namespace
 }  // namespace logs_test

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <mutex>
+#include <vector>
 
 #include "service/ConfigFile.h"
 #include "service/InstallDir.h"
@@ -21,6 +23,7 @@
 #include "win32/errors.h"
 #include "win32/host.h"
 #include "win32/text.h"
+#include "win32/version.h"
 
 namespace {
 
@@ -277,6 +280,29 @@ void flash_dll::UnloadFlashDll() {
                      &flashtool_enter_mode, &flashtool_execute_command, &flashtool_get_last_error_msg})
     *p = nullptr;
   VyxLog("%s --\n", "flash_dll::UnloadFlashDll");
+}
+
+std::wstring GetFlashDllVersion() {
+  static std::mutex lock;
+  static wchar_t version[64] = L"Failed to read flash.dll's version!";
+  std::lock_guard<std::mutex> guard(lock);
+  // The file the loader loads, not whichever flash.dll a search finds.
+  const std::wstring path = InstallDir() + L"\\Utilities\\flash.dll";
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  if (size == 0) return version;
+  std::vector<BYTE> block(size);
+  if (!GetFileVersionInfoW(path.c_str(), handle, size, block.data())) return version;
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length) || length < 4) return version;
+  const auto* pair = static_cast<const std::uint16_t*>(value);
+  wchar_t query[64];
+  std::swprintf(query, 64, L"\\StringFileInfo\\%04x%04x\\FileVersion", pair[0], pair[1]);
+  if (!VerQueryValueW(block.data(), query, &value, &length) || length == 0) return version;
+  std::wcsncpy(version, static_cast<const wchar_t*>(value), 63);
+  version[63] = 0;
+  return version;
 }
 
 void ReportFlashResult(unsigned int code) {
