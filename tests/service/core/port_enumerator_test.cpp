@@ -48,6 +48,7 @@ TEST(PortEnumerator, ListsSerialPortsWithTheirUsbNumbersAndDrivers) {
   EXPECT_EQ(at.interfaceNumber, 16);  // "10" read as hexadecimal
   EXPECT_EQ(at.service, L"svc");
   EXPECT_EQ(at.manufacturer, L"Maker");
+  EXPECT_EQ(at.driverVersion, L"1.2.3.4");
   EXPECT_EQ(e.ports()[1].vendorId, 0);
   EXPECT_EQ(e.ports()[1].interfaceNumber, -1);
   EXPECT_EQ(e.ports()[1].portName, L"COM9");
@@ -88,6 +89,7 @@ TEST(PortEnumerator, RecordTexts) {
   EXPECT_EQ(info.hardwareId, L"VID_0E8D&PID_7127 SER= LOCATION=");
   EXPECT_EQ(FormatDriverVersion(0x0001000200030004ull), L"1.2.3.4");
   EXPECT_EQ(FormatDriverDate(133000000000000000ll), L"2022-06-18");
+  EXPECT_EQ(FormatDriverDate(0), L"1601-01-01");  // a driver without a date
 }
 
 }  // namespace
