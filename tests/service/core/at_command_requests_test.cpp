@@ -1,6 +1,7 @@
 // AT requests over the AT debug port, a pty of the test's own standing as the
 // port: the exchange ends at a final result line, and log.txt holds the
 // answer or the failure text.
+#include <atomic>
 #include <thread>
 
 #include "platform/serial/pty_port.h"
@@ -42,6 +43,7 @@ class AtRequestTest : public LogsTest {
     log_.Begin();
   }
   void TearDown() override {
+    stopModem_ = true;
     if (modem_.joinable()) modem_.join();
     if (HasFailure()) std::printf("service log:\n%s\n", log_.Since().c_str());
     PortRequests() = saved_;
@@ -60,13 +62,14 @@ class AtRequestTest : public LogsTest {
       std::this_thread::sleep_for(20ms);
       received_ += pty_.Receive(4096, 50ms);
       pty_.Send(reply);
-      for (int i = 0; !stream.empty() && i < 1500 && pty_.Send(stream, 100ms); ++i)
+      for (int i = 0; !stream.empty() && !stopModem_ && i < 1500 && pty_.Send(stream, 100ms); ++i)
         std::this_thread::sleep_for(10ms);
     });
   }
   std::string LogTxt() const { return Read(MbimResponseLogPath()); }
 
   serial_test::PtyPort pty_;
+  std::atomic<bool> stopModem_{false};
   std::thread modem_;
   std::string received_;
   PortRequestLinks saved_;
@@ -145,7 +148,7 @@ TEST_F(AtRequestTest, StreamingModemIsStoppedAtTheBound) {
   EXPECT_EQ(ConfigValue(L"Sendatcommand", L"AtCommandConfirmed"), "0");
   EXPECT_EQ(ConfigValue(L"Sendatcommand", L"AtCommand"), "");
   EXPECT_EQ(g_settings.AtCommandConfirmed, 0);
-  pty_.HangUp();
+  stopModem_ = true;
 }
 
 TEST_F(AtRequestTest, WorkerOverMbimWithoutAdapterSendsNothing) {
