@@ -1,12 +1,17 @@
 // The port requests against kt590-sim over MBIM: a filter file reaches the MD
 // logging port byte for byte, a debug-port switch sends its two commands and
 // the rows follow, and an AT command goes over the AT debug port.
+#include <algorithm>
 #include <fstream>
+#include <thread>
 #include <random>
 
 #include "mbim/sha256.h"
 #include "module_ids/ModuleUsbIds.h"
 #include "logs/MdLoggingPort.h"
+#include "logs/ModemTraceComponent.h"
+#include "logs/SapTrace.h"
+#include "service/RequestChannel.h"
 #include "service/AtCommandRequests.h"
 #include "service/DeviceMonitor.h"
 #include "service/ExtensionCommands.h"
@@ -14,7 +19,10 @@
 #include "service/PortConfigRequests.h"
 #include "service/ServiceSettings.h"
 #include "service/mbim/service_fixture.h"
+#include "win32/handles.h"
+#include "win32/sync.h"
 #include "win32/text.h"
+#include "win32/threads.h"
 
 namespace service_test {
 namespace {
@@ -85,6 +93,66 @@ TEST_F(ServicePortsE2e, AtCommandOverTheAtDebugPort) {
   const std::string answer = ReadFile(MbimResponseLogPath());
   EXPECT_EQ(answer.rfind("AT+CGMR\r\r\r\n", 0), 0u) << answer;
   EXPECT_TRUE(answer.ends_with("\r\r\n\r\r\nOK")) << answer;
+}
+
+TEST_F(ServicePortsE2e, SapReaderWritesTheStoredLogThenFollows) {
+  ASSERT_EQ(ARVEN_TRCSVC_MBIM_Extension(4, 1), S_OK);
+  const std::wstring path = PortPath(module_ids::kSapLoggingPort, "&MI_12");
+  ASSERT_FALSE(path.empty());
+  SetRowTexts(4, nullptr, path.c_str(), nullptr, nullptr);
+  g_monitoredDevices[4].DeviceState = 1;
+  ASSERT_EQ(simulator->Order("sap lines 5"), "ok");
+  ASSERT_EQ(simulator->Order("sap rate 20"), "ok");
+  const std::filesystem::path logRoot = root.path() / "C" / "Telephonylogs";
+  std::filesystem::create_directories(logRoot);
+  SetLogRoot(L"c:\\Telephonylogs");
+  g_settings.AutoCompress = 0;
+  g_bSapStop = true;  // no reader runs
+  HANDLE reader = CreateThread(nullptr, 0, ReadSapTraceThread, nullptr, 0, nullptr);
+  ASSERT_NE(reader, nullptr);
+  // The stored log, two seconds of quiet, then the followed lines.
+  std::this_thread::sleep_for(2600ms);
+  g_bSapStop = true;
+  EXPECT_EQ(WaitForSingleObject(reader, 5000), WAIT_OBJECT_0);
+  CloseHandle(reader);
+  g_monitoredDevices[4].DeviceState = 0;
+  std::string text;
+  for (const auto& e : std::filesystem::directory_iterator(logRoot))
+    if (e.path().filename().string().rfind("sAP_log_", 0) == 0) text = ReadFile(e.path().string());
+  const auto start = text.find("=== early sap log start ===");
+  const auto end = text.find("=== early sap log end ===");
+  ASSERT_NE(start, std::string::npos) << text;
+  ASSERT_NE(end, std::string::npos) << text;
+  const std::string stored = text.substr(start, end - start);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), '\n'), 6);  // the start line and five log lines
+  EXPECT_EQ(stored.find("\n\n"), std::string::npos);
+  EXPECT_EQ(stored.find(" kernel: log line ") != std::string::npos && stored.find("\r\n") != std::string::npos, true);
+  const std::string followed = text.substr(end);
+  EXPECT_NE(followed.find(" sapd: log line "), std::string::npos) << followed;
+  EXPECT_NE(followed.find("\t"), std::string::npos);  // the local-time prefix of each chunk
+  EXPECT_TRUE(g_bSapStop);
+}
+
+TEST_F(ServicePortsE2e, ModemTimeAndTraceLevelCommands) {
+  ASSERT_EQ(simulator->Order("mbim clear"), "ok");
+  g_settings.SyncSystemTime = 1;
+  EXPECT_TRUE(ModemTraceComponent::SetModemTraceTime());
+  g_settings.ModemTrcSendType = 0;
+  g_settings.ModemTrcLevel = 3;
+  g_settings.ModemLocation = 1;
+  ModemTraceComponent::SetModemTraceLevel();
+  BYTE answer[4096] = {};
+  EXPECT_EQ(ModemTraceComponent::QueryModemTraceConfig(1, answer), 0u);
+  const std::string history = simulator->Order("mbim history");
+  const std::string tools = "4ada4962-b988-46c3-87a7-97f20f994abb ";
+  for (const std::string& part : {tools + "1 set ", tools + "1 query -", tools + "8 set 0100000003000000",
+                                  tools + "8 set 0200000001000000", tools + "8 query 01000000"})
+    EXPECT_NE(history.find(part), std::string::npos) << part << " in " << history;
+  // A filter file chosen: no trace level, no location.
+  ASSERT_EQ(simulator->Order("mbim clear"), "ok");
+  g_settings.ModemTrcSendType = 1;
+  ModemTraceComponent::SetModemTraceLevel();
+  EXPECT_EQ(simulator->Order("mbim history"), "ok");
 }
 
 }  // namespace
