@@ -35,11 +35,20 @@ TEST(PortEnumerator, ListsSerialPortsWithTheirUsbNumbersAndDrivers) {
   table.devices.push_back(Row("Ports", ports, "No number port", "USB\\VID_0E8D&PID_7127&MI_11", 8));
   table.devices.push_back(Row("Ports", ports, "Plain (COM9)", "ACPI\\PNP0501", 9));
   table.devices.push_back(Row("Ports", ports, "Ftdi (COM10)", "FTDIBUS\\VID_0403+PID_6001+A1", 10));
+  const char* modems = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+  table.devices.push_back(Row("Modem", modems, "KT590 Modem", "USB\\VID_0E8D&PID_7127&MI_03", 12));
+  table.devices.push_back(Row("Modem", modems, "Other Modem", "PCI\\VEN_1&DEV_2", 13));
   ASSERT_TRUE(win32::devices::Save(table));
   PortEnumerator e;
   EXPECT_TRUE(e.Refresh());
-  ASSERT_EQ(e.ports().size(), 3u);
-  const PortInfo& at = e.ports()[0];
+  // The modems first, then the serial ports.
+  ASSERT_EQ(e.ports().size(), 5u);
+  EXPECT_EQ(e.ports()[0].portText, L"COM12");
+  EXPECT_EQ(e.ports()[0].interfaceNumber, 3);
+  EXPECT_EQ(e.ports()[1].portName, L"COM13");
+  EXPECT_EQ(e.ports()[1].vendorId, 0);  // after a USB modem, a PCI one keeps the defaults
+  EXPECT_EQ(e.ports()[1].interfaceNumber, -1);
+  const PortInfo& at = e.ports()[2];
   EXPECT_EQ(at.portNumber, 7);
   EXPECT_EQ(at.portName, L"COM7");
   EXPECT_EQ(at.portText, L"KT590 AT (COM7)");
@@ -49,9 +58,9 @@ TEST(PortEnumerator, ListsSerialPortsWithTheirUsbNumbersAndDrivers) {
   EXPECT_EQ(at.service, L"svc");
   EXPECT_EQ(at.manufacturer, L"Maker");
   EXPECT_EQ(at.driverVersion, L"1.2.3.4");
-  EXPECT_EQ(e.ports()[1].vendorId, 0);
-  EXPECT_EQ(e.ports()[1].interfaceNumber, -1);
-  EXPECT_EQ(e.ports()[1].portName, L"COM9");
+  EXPECT_EQ(e.ports()[3].vendorId, 0);
+  EXPECT_EQ(e.ports()[3].interfaceNumber, -1);
+  EXPECT_EQ(e.ports()[3].portName, L"COM9");
 }
 
 TEST(PortEnumerator, HardwareIdParsing) {
