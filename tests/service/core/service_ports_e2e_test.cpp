@@ -89,10 +89,20 @@ TEST_F(ServicePortsE2e, AtCommandOverTheAtDebugPort) {
   SetRowTexts(2, nullptr, path.c_str(), nullptr, nullptr);
   g_monitoredDevices[2].DeviceState = 1;
   EXPECT_EQ(SendAtOverUsbDbg("AT+CGMR\r", 8), 0);
-  g_monitoredDevices[2].DeviceState = 0;
   const std::string answer = ReadFile(MbimResponseLogPath());
   EXPECT_EQ(answer.rfind("AT+CGMR\r\r\r\n", 0), 0u) << answer;
   EXPECT_TRUE(answer.ends_with("\r\r\n\r\r\nOK")) << answer;
+  // The port's fault orders: a silent port, a dropped one, then back.
+  ASSERT_EQ(simulator->Order("silent debug-at on"), "ok");
+  EXPECT_EQ(SendAtOverUsbDbg("ATI\r", 4), 2);
+  EXPECT_EQ(ReadFile(MbimResponseLogPath()), "Tool: read response TIMEOUT");
+  ASSERT_EQ(simulator->Order("silent debug-at off"), "ok");
+  ASSERT_EQ(simulator->Order("drop debug-at"), "ok");
+  EXPECT_EQ(SendAtOverUsbDbg("ATI\r", 4), 2);
+  EXPECT_EQ(ReadFile(MbimResponseLogPath()), "Tool: Open Comport FAILED");
+  ASSERT_EQ(simulator->Order("restore debug-at"), "ok");
+  EXPECT_EQ(SendAtOverUsbDbg("ATE0\r", 5), 0);
+  g_monitoredDevices[2].DeviceState = 0;
 }
 
 TEST_F(ServicePortsE2e, SapReaderWritesTheStoredLogThenFollows) {
