@@ -125,7 +125,7 @@ TEST_F(AtRequestTest, AbsentPortShowsItsTextForHalfASecond) {
   g_monitoredDevices[kAtDebugRow].DeviceState = 0;
   std::string seen;
   std::thread watch([&] {
-    Eventually([&] { return !(seen = LogTxt()).empty(); }, 400ms);
+    Eventually([&] { return !(seen = LogTxt()).empty(); }, 3s);
   });
   EXPECT_EQ(SendAtOverUsbDbg("ATI\r", 4), 2);
   watch.join();

@@ -121,14 +121,18 @@ TEST_F(ServicePortsE2e, SapReaderWritesTheStoredLogThenFollows) {
   HANDLE reader = CreateThread(nullptr, 0, ReadSapTraceThread, nullptr, 0, nullptr);
   ASSERT_NE(reader, nullptr);
   // The stored log, two seconds of quiet, then the followed lines.
-  std::this_thread::sleep_for(2600ms);
+  auto fileText = [&] {
+    std::string text;
+    for (const auto& e : std::filesystem::directory_iterator(logRoot))
+      if (e.path().filename().string().rfind("sAP_log_", 0) == 0) text = ReadFile(e.path().string());
+    return text;
+  };
+  EXPECT_TRUE(Eventually([&] { return fileText().find(" sapd: log line ") != std::string::npos; }, 15s));
   g_bSapStop = true;
   EXPECT_EQ(WaitForSingleObject(reader, 5000), WAIT_OBJECT_0);
   CloseHandle(reader);
   g_monitoredDevices[4].DeviceState = 0;
-  std::string text;
-  for (const auto& e : std::filesystem::directory_iterator(logRoot))
-    if (e.path().filename().string().rfind("sAP_log_", 0) == 0) text = ReadFile(e.path().string());
+  const std::string text = fileText();
   const auto start = text.find("=== early sap log start ===");
   const auto end = text.find("=== early sap log end ===");
   ASSERT_NE(start, std::string::npos) << text;
