@@ -36,7 +36,7 @@ const std::vector<DebugPortIdentity>& DebugPorts() {
   return ports;
 }
 
-win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port) {
+win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port, const std::string& tty) {
   const std::string usb = port.usbId;
   const std::string mi = "MI_" + TwoDigits(port.interfaceNumber);
   const std::string instance = "7&1B6E0D42&0&00" + TwoDigits(port.interfaceNumber);
@@ -53,8 +53,9 @@ win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port) {
   row.manufacturer = "Quvenda";
   row.driverVersion = kPortDriverVersion;
   row.comNumber = port.comNumber;
+  row.tty = tty;
   row.interfaces.push_back(
-      {kModulePortInterfaceGuid, "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kModulePortInterfaceGuid, ""});
+      {kModulePortInterfaceGuid, "\\\\?\\USB#" + usb + "&" + mi + "#" + instance + "#" + kModulePortInterfaceGuid, tty});
   row.properties["PortName"] = com;
   return row;
 }

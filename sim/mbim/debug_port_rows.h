@@ -3,7 +3,8 @@
 // 64 full RAM dump, 256 GNSS test. Each is a port function of the module's
 // USB device (its built-in id) with an interface of the module-port class. The
 // GNSS test port's name holds "QUVE GNSS", by which the workbench finds a GNSS
-// port. They carry no tty: nothing answers on them yet. Bit 128 (GNSS) is the
+// port. The AT debug, MD logging and sAP logging ports carry the tty of their
+// pty (the interface's node); the others carry none. Bit 128 (GNSS) is the
 // simulator's own GNSS port, which stays as it is. The flash port's row is
 // made the same way.
 #pragma once
@@ -26,6 +27,7 @@ struct DebugPortIdentity {
 };
 
 const std::vector<DebugPortIdentity>& DebugPorts();
-win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port);
+// `tty` (empty: none) is the COM port's tty and the interface's node.
+win32::devices::DeviceRow MakeDebugPortRow(const DebugPortIdentity& port, const std::string& tty = {});
 
 }  // namespace sim

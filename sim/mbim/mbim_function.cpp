@@ -86,6 +86,10 @@ std::vector<MbimFunction::Output> MbimFunction::Receive(const mbim::Message& m) 
   lastCommand_ = mbim::FormatUuid(m.service) + " " + std::to_string(m.cid) + " " +
                  (m.commandType == mbim::kSet ? "set" : m.commandType == mbim::kQuery ? "query" : "?") + " " +
                  Hex(m.info);
+  if (m.service != mbim::kBasicConnect) {
+    history_.push_back(lastCommand_);
+    if (history_.size() > kHistoryLength) history_.pop_front();
+  }
   ExtensionAnswer answer;
   if (m.service == mbim::kBasicConnect)
     answer = BasicConnect(m.cid, m.commandType, m.info);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ class MbimFunction {
   ExtensionServices& extensions() { return extensions_; }
   // "<service uuid> <cid> <query|set> <payload in hex>" of the last command.
   const std::string& lastCommand() const { return lastCommand_; }
+  // The device-service commands (any service but basic connect) received
+  // since ClearHistory, oldest first, in the same form; at most
+  // kHistoryLength are kept.
+  static constexpr std::size_t kHistoryLength = 256;
+  const std::deque<std::string>& history() const { return history_; }
+  void ClearHistory() { history_.clear(); }
 
  private:
   ExtensionAnswer BasicConnect(std::uint32_t cid, std::uint32_t type, const mbim::Bytes& info) const;
@@ -58,6 +65,7 @@ class MbimFunction {
   bool opened_ = false;
   std::uint32_t hostMaxTransfer_ = mbim::kMaxControlTransfer;
   std::string lastCommand_;
+  std::deque<std::string> history_;
 };
 
 }  // namespace sim

@@ -113,6 +113,7 @@ std::string Run(MbimModule& m, const std::vector<std::string>& w) {
   if (verb == "clear") {
     faults.Clear();
     faults.fragmentSize = 0;
+    m.device().function().ClearHistory();
     return {};
   }
   if (verb == "ready")
@@ -156,6 +157,15 @@ void RegisterMbimOrders(OrderTable& table, MbimModule& module) {
     if (a.words.size() == 1 && a.words[0] == "last") {
       const std::string& last = module.device().function().lastCommand();
       return reply(last.empty() ? "error no command yet" : "ok " + last);
+    }
+    if (a.words.size() == 1 && a.words[0] == "history") {
+      std::string text = "ok";
+      const char* sep = " ";
+      for (const std::string& c : module.device().function().history()) {
+        text += sep + c;
+        sep = " | ";
+      }
+      return reply(text);
     }
     if (a.words.size() >= 2 && a.words[0] == "urc") {
       std::string text(a.rest.substr(a.rest.find("urc") + 3));

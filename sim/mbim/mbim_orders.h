@@ -4,7 +4,9 @@
 //   mbim drop <target> <count>           send no completion for the next count commands
 //   mbim fail <target> <status> <count>  answer the next count commands with an MBIM status
 //   mbim fragment <bytes>                split completions into transfers of at most bytes (0: the host's size)
-//   mbim clear                           no more faults
+//   mbim clear                           no more faults, and an empty history
+//   mbim history                         "ok <command> | <command> ..." of the device-service commands
+//                                        since the last clear, oldest first, each in the form of mbim last
 //   mbim ready <state> | radio <sw> <hw> | register <state> | signal <rssi>
 //        | packet <state> | connect <state>
 //                                        change the state and indicate it to the host

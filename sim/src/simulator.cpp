@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "mbim/debug_port_orders.h"
 #include "mbim/mbim_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
@@ -43,6 +44,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterCommandFaultOrders(orders_, *this);
   RegisterGnssOrders(orders_, *this);
   RegisterMbimOrders(orders_, mbim_);
+  RegisterDebugPortOrders(orders_, mbim_);
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
   RegisterThermalOrders(orders_, *this);
@@ -126,6 +128,7 @@ Simulator::Port* Simulator::Find(std::string_view key) {
 
 SimPort* Simulator::FindPort(std::string_view key) {
   Port* p = Find(key);
+  if (!p && Lower(key) == "debug-at") return &mbim_.atDebugPort();
   return p ? p->port.get() : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "win32/library.h"
 
+#include "library_search.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -67,18 +69,32 @@ fs::path ExecutableFolder() {
   return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
-fs::path Locate(const std::string& name) {
+fs::path Locate(const std::string& name) { return win32::detail::LocateLibrary(name); }
+
+}  // namespace
+
+namespace win32::detail {
+
+fs::path LocateLibrary(const std::string& name) {
   if (name.empty()) return {};
   const bool bare = name.find_first_of("\\/:") == std::string::npos;
   if (!bare) {
     const fs::path full = win32::host::ToNative(std::string_view(name));
     return FindIn(full.parent_path(), full.filename());
   }
-  for (const fs::path& folder : {win32::host::ProgramDir(), ExecutableFolder()}) {
+  // The program's folder, then the host's system folder; the running
+  // executable's folder last, for the programs that bring their libraries
+  // along.
+  const fs::path system = win32::host::ToNative(std::string_view("C:\\Windows\\System32"));
+  for (const fs::path& folder : {win32::host::ProgramDir(), system, ExecutableFolder()}) {
     if (fs::path found = FindIn(folder, name); !found.empty()) return found;
   }
   return {};
 }
+
+}  // namespace win32::detail
+
+namespace {
 
 LoadedLibrary* Known(Libraries& libs, HMODULE module) {
   for (auto& [path, lib] : libs.byPath)

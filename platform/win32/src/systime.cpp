@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <thread>
 
@@ -94,13 +95,17 @@ void GetSystemTimeAsFileTime(LPFILETIME ft) {
 BOOL FileTimeToSystemTime(const FILETIME* ft, LPSYSTEMTIME st) {
   if (!ft || !st) return FALSE;
   const ULONGLONG v = (static_cast<ULONGLONG>(ft->dwHighDateTime) << 32) | ft->dwLowDateTime;
-  const long long ns = win32::FileTimeToUnixNanos(v);
-  long long secs = ns / 1000000000LL;
-  long rem = static_cast<long>(ns % 1000000000LL);
-  if (rem < 0) {
-    rem += 1000000000L;
+  if (v > static_cast<ULONGLONG>(LLONG_MAX)) return FALSE;
+  // In 100 ns units first: a time long before 1970 (a driver's date of 0,
+  // 1601) does not fit in nanoseconds.
+  const long long units = static_cast<long long>(v) - kEpochDiff100ns;
+  long long secs = units / 10000000LL;
+  long long frac = units % 10000000LL;
+  if (frac < 0) {
+    frac += 10000000LL;
     --secs;
   }
+  const long rem = static_cast<long>(frac * 100);
   time_t t0 = static_cast<time_t>(secs);
   tm t{};
   if (!gmtime_r(&t0, &t)) return FALSE;

@@ -32,6 +32,16 @@ DWORD ModemTraceStopThread(LPVOID) {
   return 0;
 }
 
+// The modem trace's start, handed to its worker when one is installed: the
+// handler holds g_csDeviceMonitor, and the start may send MBIM commands.
+void StartModemTrace() {
+  const ServiceHooks& h = Hooks();
+  if (h.QueueStartThreadModemTrace)
+    h.QueueStartThreadModemTrace();
+  else
+    CallHook(h.StartThreadModemTrace);
+}
+
 // The modem trace ends on a thread of its own, not waited for, when it runs.
 void StopModemTraceWhenRunning(const char* caller) {
   const ServiceHooks& h = Hooks();
@@ -137,10 +147,10 @@ void DeviceMonitor::OnDeviceInterfaceArrival(MonitoredDevice* row) {
     case kNetAdapterRow:
       CallHook(h.QueryNetAdapterDeviceState);
       CallHook(h.GetNetApaterDeviceVersion);
-      CallHook(h.StartThreadModemTrace);
+      StartModemTrace();
       break;
     case kMdLoggingRow:
-      CallHook(h.StartThreadModemTrace);
+      StartModemTrace();
       break;
     case kGnssClassRow:
     case kGnssPortRow:

@@ -1,6 +1,8 @@
 #include "service/Registry.h"
 
+#include <cstring>
 #include <cwchar>
+#include <vector>
 
 #include "service/ServiceLog.h"
 #include "win32/errors.h"
@@ -9,6 +11,61 @@ namespace {
 
 constexpr DWORD kMaxValueBytes = 255;
 constexpr const wchar_t* kDumpFolder = L"C:\\CrashDump";
+constexpr DWORD kMaxRecordBytes = 4 + 1024;
+
+// The record of one crash-dump value under the service's key: REG_BINARY,
+// the value's type (4 bytes) and data as they were, or empty when it was
+// absent.
+std::wstring RecordName(const wchar_t* valueName) { return std::wstring(L"LocalDumps_") + valueName; }
+
+void RecordBefore(const wchar_t* valueName) {
+  std::vector<BYTE> record;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalDumpsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    DWORD type = 0, size = kMaxRecordBytes - 4;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExW(key, valueName, nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
+      record.resize(4 + size);
+      std::memcpy(record.data(), &type, 4);
+      std::memcpy(record.data() + 4, data.data(), size);
+    }
+    RegCloseKey(key);
+  }
+  HKEY state = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServiceStateKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &state, nullptr) != ERROR_SUCCESS)
+    return;
+  // A record already there is the older truth: the value was ours since.
+  DWORD size = 0;
+  if (RegQueryValueExW(state, RecordName(valueName).c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
+    RegSetValueExW(state, RecordName(valueName).c_str(), 0, REG_BINARY, record.data(),
+                   static_cast<DWORD>(record.size()));
+  RegCloseKey(state);
+}
+
+// Puts the value back as its record says and forgets the record.
+void UndoValue(const wchar_t* valueName) {
+  HKEY state = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kServiceStateKey, 0, KEY_ALL_ACCESS, &state) != ERROR_SUCCESS) return;
+  std::vector<BYTE> record(kMaxRecordBytes);
+  DWORD size = kMaxRecordBytes, type = 0;
+  const std::wstring name = RecordName(valueName);
+  if (RegQueryValueExW(state, name.c_str(), nullptr, &type, record.data(), &size) == ERROR_SUCCESS) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalDumpsKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      if (size >= 4) {
+        DWORD before = 0;
+        std::memcpy(&before, record.data(), 4);
+        RegSetValueExW(key, valueName, 0, before, record.data() + 4, size - 4);
+      } else {
+        RegDeleteValueW(key, valueName);
+      }
+      RegCloseKey(key);
+    }
+    RegDeleteValueW(state, name.c_str());
+  }
+  RegCloseKey(state);
+}
 
 }  // namespace
 
@@ -91,18 +148,24 @@ bool LocalDumpValueEquals(const wchar_t* valueName, DWORD expected, const wchar_
 
 void Registry::RegisterCrashDump() {
   VyxLog("%s: ++\n", "Registry::RegisterCrashDump");
-  if (!LocalDumpValueEquals(L"DumpType", 2, nullptr))
+  if (!LocalDumpValueEquals(L"DumpType", 2, nullptr)) {
+    RecordBefore(L"DumpType");
     WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"DumpType", 2, nullptr);
-  if (!LocalDumpValueEquals(L"DumpCount", 10, nullptr))
+  }
+  if (!LocalDumpValueEquals(L"DumpCount", 10, nullptr)) {
+    RecordBefore(L"DumpCount");
     WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"DumpCount", 10, nullptr);
-  if (!LocalDumpValueEquals(L"DumpFolder", 0, kDumpFolder))
+  }
+  if (!LocalDumpValueEquals(L"DumpFolder", 0, kDumpFolder)) {
+    RecordBefore(L"DumpFolder");
     WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"DumpFolder", 0, kDumpFolder);
+  }
   VyxLog("%s: --\n", "Registry::RegisterCrashDump");
 }
 
 int Registry::DeleteRegistryCrashDump() {
   VyxLog("%s: ++\n", "Registry::DeleteRegistryCrashDump");
-  RegDeleteTreeW(HKEY_LOCAL_MACHINE, kLocalDumpsKey);
+  for (const wchar_t* value : {L"DumpType", L"DumpCount", L"DumpFolder"}) UndoValue(value);
   VyxLog("Delete Registry %ls: --\n", kLocalDumpsKey);
   VyxLog("%s: --\n", "Registry::DeleteRegistryCrashDump");
   return 1;

@@ -7,6 +7,8 @@
 #include "logs/HostTraces.h"
 #include "logs/LogFiles.h"
 #include "logs/LogGather.h"
+#include "logs/ModemTraceComponent.h"
+#include "logs/SapTrace.h"
 #include "logs/PackThreads.h"
 #include "logs/StoreFolders.h"
 #include "logs/TraceSessions.h"
@@ -274,4 +276,6 @@ void InstallHostLogging() {
   h.GeoTraceStop = [] { GeoTraceStop(false); };
   h.ExportWindowsEventLogs = ExportWindowsEventLogs;
   h.CopyServiceLogToLogRoot = CopyServiceLogToLogRoot;
+  InstallModemTrace();
+  InstallSapTrace();
 }

@@ -6,6 +6,7 @@
 #include "logs/LogPath.h"
 #include "logs/PackThreads.h"
 #include "logs/ProviderTables.h"
+#include "logs/UsbserVerbose.h"
 #include "service/RequestChannel.h"
 #include "service/ServiceLog.h"
 #include "service/ServiceSettings.h"
@@ -16,7 +17,6 @@ DWORD g_bootWaitPauseMs = 2000;
 
 namespace {
 
-const std::wstring kVerboseKey = L"\"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\usbser\\parameters\"";
 const std::wstring kAutologgerKey = L"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\WMI\\Autologger\\";
 constexpr const wchar_t* kGnssProvider = L"{7e2d35a6-a362-4c33-bb2e-67084d45264e} 0xFFFFFFFF 0x9";
 
@@ -28,8 +28,8 @@ void UpdateAll(const std::wstring& prefix, const ProviderTable& table) {
 
 std::wstring Root() { return GetLogRoot(); }
 
-void VerboseOn() { Run(L"reg add " + kVerboseKey + L" /t REG_DWORD /f /v \"VerboseOn\" /d \"1\" "); }
-void VerboseOff() { Run(L"reg delete " + kVerboseKey + L" /v \"VerboseOn\" /f"); }
+void VerboseOn() { UsbserVerboseOn(); }
+void VerboseOff() { UsbserVerboseOff("usbtrace_5G"); }
 
 bool Packing(bool restart) { return !restart && g_settings.AutoCompress == 1; }
 

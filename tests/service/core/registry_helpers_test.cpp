@@ -50,15 +50,27 @@ TEST_F(RegistryHelpers, CrashDumpRegistrationWritesOnlyWhatDiffers) {
   EXPECT_EQ(Lines("Registry::WriteRegistry: set registry(REG_DWORD) value 10"), 2);
 }
 
-TEST_F(RegistryHelpers, TheCrashDumpKeyGoesWithEverythingUnderIt) {
-  Registry::RegisterCrashDump();
+TEST_F(RegistryHelpers, OnlyTheCrashDumpValuesTheServiceWroteAreUndone) {
+  // Before the start: DumpCount set by someone else, DumpType already as the
+  // service wants it, DumpFolder absent; another value and a program's key.
+  Registry::WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"DumpCount", 3, nullptr);
+  Registry::WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"DumpType", 2, nullptr);
   Registry::WriteRegistry(HKEY_LOCAL_MACHINE, kLocalDumpsKey, L"OtherValue", 1, nullptr);
-  Registry::WriteRegistry(HKEY_LOCAL_MACHINE, (std::wstring(kLocalDumpsKey) + L"\\app.exe").c_str(), L"DumpType", 1,
-                          nullptr);
+  const std::wstring app = std::wstring(kLocalDumpsKey) + L"\\app.exe";
+  Registry::WriteRegistry(HKEY_LOCAL_MACHINE, app.c_str(), L"DumpType", 1, nullptr);
+  Registry::RegisterCrashDump();
+  EXPECT_TRUE(LocalDumpValueEquals(L"DumpCount", 10, nullptr));
+  EXPECT_TRUE(LocalDumpValueEquals(L"DumpFolder", 0, L"C:\\CrashDump"));
   EXPECT_EQ(Registry::DeleteRegistryCrashDump(), 1);
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kLocalDumpsKey, 0, KEY_READ, &key), static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(Registry::DeleteRegistryCrashDump(), 1);  // also without the key
+  EXPECT_TRUE(LocalDumpValueEquals(L"DumpCount", 3, nullptr));
+  EXPECT_TRUE(LocalDumpValueEquals(L"DumpType", 2, nullptr));
+  EXPECT_TRUE(LocalDumpValueEquals(L"OtherValue", 1, nullptr));
+  EXPECT_FALSE(LocalDumpValueEquals(L"DumpFolder", 0, L"C:\\CrashDump"));
+  DWORD value = 0;
+  EXPECT_EQ(Registry::ReadRegistryDword(HKEY_LOCAL_MACHINE, app.c_str(), L"DumpType", &value), ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  EXPECT_EQ(Registry::DeleteRegistryCrashDump(), 1);  // nothing left to undo
+  EXPECT_TRUE(LocalDumpValueEquals(L"DumpCount", 3, nullptr));
 }
 
 TEST_F(RegistryHelpers, ReadsAndWritesReportTheRegistryStatus) {

@@ -6,8 +6,9 @@
 
 using FARPROC = INT_PTR (*)();
 
-// Loads a library. A bare file name is looked for in the program folder and
-// then in the folder of the running executable; a name with a folder is
+// Loads a library. A bare file name is looked for in the program folder, then
+// in the host's C:\Windows\System32, then in the folder of the running
+// executable; a name with a folder is
 // taken as it is ("C:\..." under the host root). "Name.dll" is found as that
 // file or as "libName.so" beside it. Loading the same file again returns the
 // same handle and counts one more reference. Failure: null with

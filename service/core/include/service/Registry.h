@@ -7,6 +7,9 @@
 #include "win32/registry.h"
 
 inline constexpr const wchar_t* kLocalDumpsKey = L"SOFTWARE\\Microsoft\\Windows\\Windows Error Reporting\\LocalDumps";
+// The service's own key, under which it keeps what it changed in keys that
+// are not its own, so that it can undo exactly that, also after a restart.
+inline constexpr const wchar_t* kServiceStateKey = L"SYSTEM\\CurrentControlSet\\Services\\PalvenorService\\State";
 inline constexpr const wchar_t* kVostrelKey = L"System\\CurrentControlSet\\Services\\WwanNet(Q7Z)\\FwVostrel";
 
 class Registry {
@@ -20,7 +23,11 @@ class Registry {
   // Writes `text` as REG_SZ when given, else `value` as REG_DWORD.
   static LSTATUS WriteRegistry(HKEY root, const wchar_t* subKey, const wchar_t* valueName, DWORD value,
                                const wchar_t* text);
+  // Sets the three crash-dump values that differ, recording for each one it
+  // writes what it held before (or that it was absent).
   static void RegisterCrashDump();
+  // Restores or deletes only the values RegisterCrashDump wrote; every
+  // other value and sub-key stays. Returns 1.
   static int DeleteRegistryCrashDump();
   // FlashingStatus, or 255 when it cannot be read.
   static DWORD ReadVostrelRegistry();

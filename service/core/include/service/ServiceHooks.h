@@ -52,6 +52,9 @@ struct ServiceHooks {
   std::function<void()> InitAllConditionalSaveTimer, DeInitAllConditionalSaveTimer, CloseHistoryEvent,
       StartThreadModemTrace, SapTraceStart, SapTraceStop;
   std::function<int(const std::wstring& root)> InitHistoryEvent;
+  // The modem-trace start as the device monitor's handlers ask for it: handed
+  // to a worker, so that no MBIM command waits under the monitor's lock.
+  std::function<void()> QueueStartThreadModemTrace;
   // The workers' request bodies: each serves one pending request when its
   // request event is set.
   std::function<void()> ServeFlashRequest, ServePortConfigRequest, ServeTraceRequest;
