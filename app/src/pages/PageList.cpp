@@ -13,7 +13,7 @@
 #include "module_info/moduleInfoDevice.h"
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
-#include "orvessa/CFwSwitchMain.h"
+#include "fwswitch/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/moduleInfoBodySAR.h"
@@ -239,6 +239,7 @@ void FwSwitchEnter() {
   CFwSwitchMain::GetInstance()->ResetOnEnter();
   CFwSwitchServiceFunction::SendCarrierModeCommand(101);
 }
+void FwSwitchShow(void* task) { CFwSwitchMain::GetInstance()->ShowOnUi(task); }
 
 // --- The list -----------------------------------------------------------------
 
@@ -285,7 +286,7 @@ const PageEntry kPages[] = {
      Post<Customizer, &Customizer::SendSlotPayload>, NotifyPage<Customizer>, RefreshPage<Customizer>, nullptr,
      ShowPayload<Customizer::Payload>, nullptr},
     {301, Object<FwSwitch>, InitPage<FwSwitch>, nullptr, nullptr, Reply<FwSwitch>, nullptr, NotifyPage<FwSwitch>,
-     FwSwitchEnter, nullptr, nullptr, nullptr},
+     FwSwitchEnter, nullptr, FwSwitchShow, nullptr},
     {113, Object<Thermal2>, InitPage<Thermal2>, nullptr, nullptr, Reply<Thermal2>,
      Post<Thermal2, &Thermal2::SendSlotPayload>, NotifyPage<Thermal2>, RefreshPage<Thermal2>, ClearPage<Thermal2>,
      ShowPayload<Thermal2::Payload>, nullptr},
