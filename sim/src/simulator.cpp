@@ -7,6 +7,7 @@
 
 #include "mbim/mbim_orders.h"
 #include "sim/carrier_orders.h"
+#include "sim/flash_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
 #include "sim/flash_port_row.h"
@@ -43,6 +44,10 @@ Simulator::Simulator(const SimOptions& options)
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
   RegisterCarrierOrders(orders_, *this);
+  RegisterFlashOrders(orders_, *this);
+  mbim_.device().function().extensions().onBootMode = [this](std::uint32_t mode, std::uint32_t timeout) {
+    OnBootMode(mode, timeout);
+  };
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 

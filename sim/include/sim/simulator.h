@@ -17,6 +17,7 @@
 #include "sim/control_server.h"
 #include "sim/device_rows.h"
 #include "sim/device_table_writer.h"
+#include "sim/download_mode.h"
 #include "sim/event_loop.h"
 #include "sim/host_root_lock.h"
 #include "sim/meta_port.h"
@@ -76,6 +77,7 @@ class Simulator {
   void FinishReboot(std::function<void(const std::string& error)> done);
   ModuleState& state() { return state_; }
   MetaPort& meta() { return meta_; }
+  DownloadMode& download() { return download_; }
   void Quit();
 
   std::filesystem::path controlPath() const;
@@ -95,6 +97,8 @@ class Simulator {
   void TakeDown(Port& p);
   // Brings the module back after a reboot's downtime and runs `done`.
   void PowerUp(const std::function<void(const std::string& error)>& done);
+  // A firmware-update set: 1 download mode, 0 a normal boot, 3 the wait.
+  void OnBootMode(std::uint32_t mode, std::uint32_t timeout);
   void ScheduleNmea();
   void EmitNmea();
   static void Print(const std::string& line);
@@ -110,13 +114,17 @@ class Simulator {
   ControlServer control_{loop_, orders_};
   MbimModule mbim_{loop_, atCommands_, state_, table_};
   MetaPort meta_{loop_, state_};
+  DownloadMode download_{loop_, state_, table_,
+                         {[this] { return TakeDownForReboot(); },
+                          [this] { PowerUp([](const std::string&) {}); }, [](const std::string& l) { Print(l); }}};
   int metaCom_;
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
   std::time_t nmeaBaseUtc_ = 0;
   long long nmeaEpoch_ = 0;
   bool rebooting_ = false;
-  bool heldDown_ = false;  // down by TakeDownForReboot, until FinishReboot
+  bool heldDown_ = false;
+  std::uint32_t downloadWait_ = 0;  // seconds, from a boot-mode 3 set  // down by TakeDownForReboot, until FinishReboot
   int exitCode_ = 0;
 };
 
