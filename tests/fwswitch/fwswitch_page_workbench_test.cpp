@@ -1,0 +1,112 @@
+// The firmware switch page in the running workbench against the simulated
+// module and the real download tool: entering the page reads the carrier
+// modes into their list, a chosen folder lists its packages, and a one-time
+// flash of a picked row locks the other tabs, runs the progress to 100 %,
+// counts one success, unlocks the tabs and shows the firmware the module
+// came back with. The page is kept as fwswitch_page.png in the build folder.
+#include <filesystem>
+#include <fstream>
+
+#include "../app/workbench_harness.h"
+#include "controls/QV_Collocation_List.h"
+#include "flash/SamplePackage.h"
+#include "fwswitch/CFwSwitchMain.h"
+#include "sim/sim_process.h"
+#include "support/shot_path.h"
+#include "support/sim_module.h"
+#include "win32/shell_dialogs.h"
+
+namespace {
+
+using namespace workbench_test;
+namespace fs = std::filesystem;
+
+COrvessaApp theApp;
+
+// The texts of the list's shown rows.
+std::vector<std::vector<std::wstring>> Rows(Workbench& wb, const wchar_t* name) {
+  std::vector<std::vector<std::wstring>> rows;
+  auto* list = static_cast<QV_Collocation_List*>(wb.Find(name)->GetInterface(L"QV_Collocation_List"));
+  for (int i = 0; list && i < QV_Collocation_List::kRows; ++i) {
+    if (!list->GetHolder(i)->IsVisible()) break;
+    std::vector<std::wstring> row;
+    for (int k = 0; k < 3; ++k) row.push_back(list->GetItem(i)->GetCell(k)->GetText().str());
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool ClickCell(Workbench& wb, const wchar_t* list, int row, int cell) {
+  wb.pm().UpdateLayout();
+  auto* l = static_cast<QV_Collocation_List*>(wb.Find(list)->GetInterface(L"QV_Collocation_List"));
+  const RECT r = l->GetItem(row)->GetCell(cell)->GetPos();
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  return win32::display::InjectMouse(wb.dialog().m_hWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
+                                     win32::display::MouseAction::LeftClick);
+}
+
+bool Enabled(Workbench& wb, const wchar_t* name) { return wb.Find(name)->IsEnabled(); }
+
+TEST(FwSwitchPage, ReadsCarrierModesListsPackagesAndFlashesAPickedRow) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess sim(testing_support::AtPortModule(root.path()));
+  const fs::path program = MakeProgramFolder(root.path());
+  for (const char* name : {"Tarnwick.exe", "Ebrolan.dll", "Quillarde.dll", "EbrolanConfig.ini"})
+    fs::copy_file(fs::path(FLASH_TOOL_DIR) / name, program / name);
+  ASSERT_TRUE(flash::WritePackage((root.path() / "D" / "pkg").string(), flash::SampleCarriers()));
+  win32::dialogs::SetScriptedAnswers({L"D:\\pkg"});
+  Workbench wb;
+
+  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
+  wb.Then("the firmware switch tab", [&] { return wb.Click(L"opt_FwSwitch"); });
+  wb.Then("the carrier modes listed", [&] { return Rows(wb, L"3_1_CarrierMode_List").size() == 5; }, 10s);
+  wb.Do("the modes", [&] {
+    using R = std::vector<std::wstring>;
+    EXPECT_EQ(Rows(wb, L"3_1_CarrierMode_List"),
+              (std::vector<R>{{L"Locked", L"disable", L"65535"},
+                              {L"Manual", L"disable", L"65535"},
+                              {L"Auto", L"enable", L"--"},
+                              {L"Factory", L"enable", L"10001"},
+                              {L"Current Mode", L"Auto", L"--"}}));
+    EXPECT_EQ(CFwSwitchMain::GetInstance()->CurrentMode(), 103);
+    EXPECT_TRUE(wb.Click(L"3_1_Open_File_button"));
+  });
+  wb.Then("the packages listed", [&] { return Rows(wb, L"3_1_Choice_List").size() == 4; });
+  wb.Do("pick the third", [&] {
+    EXPECT_EQ(Rows(wb, L"3_1_Choice_List")[2],
+              (std::vector<std::wstring>{L"20003", L"kt590_fw_b.fwx", L"nvm_20003.fwx"}));
+    EXPECT_NE(wb.Text(L"3_1_Open_File_edit").find(L"pkg"), std::wstring::npos);
+    EXPECT_TRUE(ClickCell(wb, L"3_1_Choice_List", 2, 0));
+  });
+  wb.Then("update", [&] { return wb.Click(L"3_1_Update_button"); });
+  wb.Then("the other tabs locked while it runs", [&] {
+    return !Enabled(wb, L"opt_ModuleInfo") && !Enabled(wb, L"opt_GNSS") && !Enabled(wb, L"3_1_Update_button");
+  });
+  wb.Then("one flash succeeded", [&] { return wb.Text(L"3_1_Cur_Times_label") == L"1 times"; }, 40s);
+  wb.Do("the end of the series", [&] {
+    EXPECT_EQ(wb.Text(L"3_1_Cur_Update_progress"), L"100%");
+    EXPECT_TRUE(Enabled(wb, L"3_1_Update_button"));
+    EXPECT_TRUE(Enabled(wb, L"3_1_Switch_Mode_button"));
+  });
+  wb.Then("the tabs unlocked", [&] { return Enabled(wb, L"opt_ModuleInfo") && Enabled(wb, L"opt_GNSS"); });
+  // The module left during the flash: its version query got no answer, and
+  // the label keeps the firmware from before until the module is connected
+  // again, when the page asks once more.
+  wb.Then("the transport lost with the reboot", [&] { return wb.Text(L"0_1_Connect_BT") == L"Connect"; }, 20s);
+  wb.Do("the old version kept", [&] { EXPECT_EQ(wb.Text(L"3_1_Cur_ShowFirmVersion_label"), L""); });
+  wb.Then("connect again", [&] { return wb.Click(L"0_1_Connect_BT"); });
+  wb.Then("connected again", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
+  wb.Then("the new firmware shown", [&] { return wb.Text(L"3_1_Cur_ShowFirmVersion_label") == L"89590.1000.02.00.31.00"; },
+          20s);
+  wb.Do("the module and the log", [&] {
+    EXPECT_EQ(sim.Order("carrier"), "ok lock=0,65535 manual=65535 auto=1 factory=20003");
+    const std::wstring log = wb.Text(L"3_1_State_ShoW_edit");
+    EXPECT_NE(log.find(L"Update One Time."), std::wstring::npos);
+    EXPECT_NE(log.find(L"当前升级进度：[100]"), std::wstring::npos);
+    EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, testing_support::ShotPath(WORKBENCH_SHOT_DIR, "fwswitch_page")));
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+}
+
+}  // namespace
