@@ -94,7 +94,15 @@ TEST(FwSwitchPage, ReadsCarrierModesListsPackagesAndFlashesAPickedRow) {
   // again, when the page asks once more.
   wb.Then("the transport lost with the reboot", [&] { return wb.Text(L"0_1_Connect_BT") == L"Connect"; }, 20s);
   wb.Do("the old version kept", [&] { EXPECT_EQ(wb.Text(L"3_1_Cur_ShowFirmVersion_label"), L""); });
-  wb.Then("connect again", [&] { return wb.Click(L"0_1_Connect_BT"); });
+  // The user picks the module's AT port again once it is listed.
+  wb.Then("the port listed again", [&] {
+    wb.Click(L"0_1_Refresh_BT");
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
+    if (combo->GetText().str() == L"KT590 AT Port (COM7)") return wb.Click(L"0_1_Connect_BT");
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (combo->GetItemAt(i)->GetText().str() == L"KT590 AT Port (COM7)") return combo->SelectItem(i);
+    return false;
+  }, 20s);
   wb.Then("connected again", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 20s);
   wb.Then("the new firmware shown", [&] { return wb.Text(L"3_1_Cur_ShowFirmVersion_label") == L"89590.1000.02.00.31.00"; },
           20s);
@@ -105,8 +113,32 @@ TEST(FwSwitchPage, ReadsCarrierModesListsPackagesAndFlashesAPickedRow) {
     EXPECT_NE(log.find(L"当前升级进度：[100]"), std::wstring::npos);
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, testing_support::ShotPath(WORKBENCH_SHOT_DIR, "fwswitch_page")));
   });
+  // Three flashes of the same row, one after the other.
+  wb.Do("three times", [&] { wb.Find(L"3_1_Update_Count_edit")->SetText(L"3"); });
+  wb.Then("update three times", [&] { return wb.Click(L"3_1_Update_button"); });
+  wb.Then("the first of them counted", [&] { return wb.Text(L"3_1_Cur_Times_label") == L"1 times"; }, 40s);
+  wb.Then("all three", [&] { return wb.Text(L"3_1_Cur_Times_label") == L"3 times"; }, 60s);
+  wb.Then("the series ended", [&] { return Enabled(wb, L"3_1_Update_button") && Enabled(wb, L"opt_ModuleInfo"); });
+  wb.Do("the series in the log", [&] {
+    EXPECT_NE(wb.Text(L"3_1_State_ShoW_edit").find(L"Update 3 Time."), std::wstring::npos);
+    // The one-time flash and the three: a FW image and a CustPack each.
+    EXPECT_EQ(testing_support::SimLog(sim, "flash").size(), 8u);
+    // The whole list next.
+    auto* all = static_cast<DuiLib::COptionUI*>(wb.Find(L"3_1_UpdateAll_option")->GetInterface(DUI_CTR_OPTION));
+    all->Selected(true);
+  });
+  wb.Then("update the whole list", [&] { return wb.Click(L"3_1_Update_button"); });
+  wb.Then("the list done", [&] {
+    return wb.Text(L"3_1_State_ShoW_edit").find(L"Update All List finished!.total num:4, succeed num:4") !=
+           std::wstring::npos;
+  }, 90s);
+  wb.Do("every package flashed", [&] {
+    EXPECT_TRUE(Enabled(wb, L"3_1_Open_File_button"));
+    EXPECT_EQ(testing_support::SimLog(sim, "flash").size(), 16u);
+    EXPECT_EQ(sim.Order("carrier"), "ok lock=0,65535 manual=65535 auto=1 factory=20004");
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
-  wb.Run(120s);
+  wb.Run(240s);
 }
 
 }  // namespace
