@@ -12,6 +12,7 @@
 #include "flash/SamplePackage.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"
+#include "win32/device_table.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
 #include "win32/process.h"
@@ -141,6 +142,51 @@ TEST_F(FlashToolTest, EachFailingStepEndsTheToolWithItsCodeAndLeavesTheProgress)
     EXPECT_GE(progress, c.minProgress);
     EXPECT_LE(progress, c.maxProgress);
   }
+}
+
+TEST_F(FlashToolTest, ASlowedTransferShowsItsProgressRisingAndTheDownloadOrderWorksByHand) {
+  Images("kt590_fw_a.fwx", "");
+  ASSERT_EQ(module->Order("flash rate 1024"), "ok");  // about two seconds for the image
+  std::wstring line = L"C:\\Windows\\Firmware\\FwTool\\Tarnwick.exe";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  std::vector<long> seen;
+  while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT)
+    if (const long p = Progress(); seen.empty() || p != seen.back()) seen.push_back(p);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  EXPECT_EQ(code, 0u) << ToolLog();
+  seen.push_back(Progress());
+  // Never down during the flash, through values between, to 100.
+  int between = 0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i - 1] >= 0) {
+      EXPECT_GE(seen[i], seen[i - 1]);
+    }
+    if (seen[i] > 0 && seen[i] < 100) ++between;
+  }
+  EXPECT_GE(between, 5);
+  EXPECT_EQ(seen.back(), 100);
+
+  // By hand: the module goes into download mode with its flash port on a
+  // tty of its own, and out again.
+  ASSERT_EQ(module->Order("download on"), "ok");
+  auto row = [](const char* name) {
+    for (const auto& r : win32::devices::Load().devices)
+      if (r.friendlyName.find(name) != std::string::npos) return r.tty;
+    return std::string("<none>");
+  };
+  EXPECT_NE(row("KT590 Flash Port"), "<none>");
+  EXPECT_FALSE(row("KT590 Flash Port").empty());
+  EXPECT_EQ(row("KT590 AT Port"), "<none>");
+  EXPECT_EQ(module->Order("download on"), "error the module is in download mode");
+  ASSERT_EQ(module->Order("download off"), "ok");
+  EXPECT_EQ(row("KT590 Flash Port"), "<none>");
+  EXPECT_NE(row("KT590 AT Port"), "<none>");
 }
 
 }  // namespace
