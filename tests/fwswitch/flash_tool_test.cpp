@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -153,8 +154,18 @@ TEST_F(FlashToolTest, ASlowedTransferShowsItsProgressRisingAndTheDownloadOrderWo
   PROCESS_INFORMATION pi{};
   ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   std::vector<long> seen;
-  while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT)
-    if (const long p = Progress(); seen.empty() || p != seen.back()) seen.push_back(p);
+  std::chrono::steady_clock::time_point first{}, last{};
+  while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+    const long p = Progress();
+    if (p > 0 && p < 100) {
+      if (first == std::chrono::steady_clock::time_point{}) first = std::chrono::steady_clock::now();
+      last = std::chrono::steady_clock::now();
+    }
+    if (seen.empty() || p != seen.back()) seen.push_back(p);
+  }
+  // The module took the 2 MiB at its rate: about two seconds between the
+  // first and the last value below 100.
+  EXPECT_GE(last - first, std::chrono::milliseconds(1500));
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
