@@ -117,6 +117,30 @@ TEST(FwSwitchFlowMends, AStale100DoesNotCountAndAToolThatEndsWithoutItEndsTheFla
   wb.Then("the cancel told once the tool ended",
           [&] { return Has(wb.Text(L"3_1_State_ShoW_edit"), L"Cancel Remaining Update succeed!"); }, 10s);
   wb.Then("the box", [&] { return Journal().find("\tCancel!\t") != std::string::npos; });
+  // The switch to the factory-default mode: the cancels go out, and after
+  // its pause, with the window free, it flashes what matches the factory
+  // carrier: nothing here, so the tool fails.
+  wb.Then("the series over", [&] { return Enabled(wb, L"3_1_Update_button"); }, 10s);
+  wb.Do("factory default", [&] {
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"3_1_Choice_Type_cbx")->GetInterface(DUI_CTR_COMBO));
+    combo->SelectItem(3);
+  });
+  wb.Then("switch", [&] { return Enabled(wb, L"3_1_Switch_Mode_button") && wb.Click(L"3_1_Switch_Mode_button"); });
+  wb.Do("disabled from the click on", [&] {
+    EXPECT_FALSE(Enabled(wb, L"3_1_Update_button"));
+    EXPECT_FALSE(Enabled(wb, L"3_1_Switch_Mode_button"));
+  });
+  wb.Then("the switch's flash failed",
+          [&] { return Has(wb.Text(L"3_1_State_ShoW_edit"), L"Update failed! -- [Flash complete, Result = 1]"); }, 15s);
+  wb.Do("the cancels went first", [&] {
+    const auto commands = testing_support::SimLog(sim);
+    std::vector<std::string> sets;
+    for (const auto& c : commands)
+      if (c.find('=') != std::string::npos && c.rfind("AT+GT", 0) == 0 && c.find("CAR=") != std::string::npos)
+        sets.push_back(c);
+    EXPECT_EQ(sets, (std::vector<std::string>{"AT+GTLOCKCAR=0,65535", "AT+GTMSELCAR=65535", "AT+GTASELCAR=0"}));
+    EXPECT_TRUE(Enabled(wb, L"3_1_Update_button"));
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(90s);
 }
