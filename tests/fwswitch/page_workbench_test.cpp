@@ -14,6 +14,7 @@
 #include "sim/sim_process.h"
 #include "support/shot_path.h"
 #include "support/sim_module.h"
+#include "win32/message_box.h"
 #include "win32/shell_dialogs.h"
 
 namespace {
@@ -113,6 +114,33 @@ TEST(FwSwitchPage, ReadsCarrierModesListsPackagesAndFlashesAPickedRow) {
     EXPECT_NE(log.find(L"当前升级进度：[100]"), std::wstring::npos);
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd, testing_support::ShotPath(WORKBENCH_SHOT_DIR, "fwswitch_page")));
   });
+  // Locking the module to a carrier: without a number the page asks for one
+  // and sends nothing; with one it sends the lock and reads the modes again.
+  wb.Do("locked", [&] {
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"3_1_Choice_Type_cbx")->GetInterface(DUI_CTR_COMBO));
+    combo->SelectItem(0);
+  });
+  wb.Then("set without a number", [&] { return wb.Click(L"3_1_Set_Mode_button"); });
+  wb.Do("asked for one", [&] {
+    std::ifstream in(win32::msgbox::JournalPath());
+    const std::string journal(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(journal.find("Please enter the number."), std::string::npos);
+    for (const auto& c : testing_support::SimLog(sim)) EXPECT_EQ(c.find("AT+GTLOCKCAR=1"), std::string::npos);
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"3_1_Choice_Type_cbx")->GetInterface(DUI_CTR_COMBO));
+    combo->SelectItem(0);
+    wb.Find(L"3_1_Set_Mode_edit")->SetText(L"20003");
+  });
+  wb.Then("set with it", [&] { return wb.Click(L"3_1_Set_Mode_button"); });
+  wb.Then("the modes read again", [&] {
+    const auto rows = Rows(wb, L"3_1_CarrierMode_List");
+    return rows.size() == 5 && rows[0] == std::vector<std::wstring>{L"Locked", L"enable", L"20003"} &&
+           rows[4] == std::vector<std::wstring>{L"Current Mode", L"Locked", L"20003"};
+  }, 10s);
+  wb.Do("the combo cleared", [&] {
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"3_1_Choice_Type_cbx")->GetInterface(DUI_CTR_COMBO));
+    EXPECT_EQ(combo->GetCurSel(), -1);
+    EXPECT_EQ(sim.Order("carrier"), "ok lock=1,20003 manual=65535 auto=1 factory=20003");
+  });
   // Three flashes of the same row, one after the other.
   wb.Do("three times", [&] { wb.Find(L"3_1_Update_Count_edit")->SetText(L"3"); });
   wb.Then("update three times", [&] { return wb.Click(L"3_1_Update_button"); });
@@ -128,14 +156,20 @@ TEST(FwSwitchPage, ReadsCarrierModesListsPackagesAndFlashesAPickedRow) {
     all->Selected(true);
   });
   wb.Then("update the whole list", [&] { return wb.Click(L"3_1_Update_button"); });
+  // Locked to 20003, the list's other CustPacks are refused, each with its
+  // box, and the list goes on with the next.
   wb.Then("the list done", [&] {
-    return wb.Text(L"3_1_State_ShoW_edit").find(L"Update All List finished!.total num:4, succeed num:4") !=
+    return wb.Text(L"3_1_State_ShoW_edit").find(L"Update All List finished!.total num:4, succeed num:1") !=
            std::wstring::npos;
   }, 90s);
-  wb.Do("every package flashed", [&] {
+  wb.Do("only the locked carrier's package flashed", [&] {
     EXPECT_TRUE(Enabled(wb, L"3_1_Open_File_button"));
-    EXPECT_EQ(testing_support::SimLog(sim, "flash").size(), 16u);
-    EXPECT_EQ(sim.Order("carrier"), "ok lock=0,65535 manual=65535 auto=1 factory=20004");
+    EXPECT_EQ(testing_support::SimLog(sim, "flash").size(), 10u);
+    EXPECT_EQ(sim.Order("carrier"), "ok lock=1,20003 manual=65535 auto=1 factory=20003");
+    const std::wstring log = wb.Text(L"3_1_State_ShoW_edit");
+    EXPECT_NE(log.find(L"UpdateAllList, Update[D:\\pkg\\nvm_20002.fwx] failed! -- [CarrierID is not match with the "
+                       L"Locked carrierID, can not download this custpack.]"),
+              std::wstring::npos);
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(240s);
