@@ -116,7 +116,11 @@ class Simulator {
   MetaPort meta_{loop_, state_};
   DownloadMode download_{loop_, state_, table_,
                          {[this] { return TakeDownForReboot(); },
-                          [this] { PowerUp([](const std::string&) {}); }, [](const std::string& l) { Print(l); }}};
+                          [this] {
+                            heldDown_ = false;  // back by itself: nothing left for "reboot release"
+                            PowerUp([](const std::string&) {});
+                          },
+                          [](const std::string& l) { Print(l); }}};
   int metaCom_;
   NmeaEpochBuilder nmea_;
   EventLoop::Clock::time_point nmeaBase_;
