@@ -141,8 +141,26 @@ TEST(FwSwitchFlowMends, AStale100DoesNotCountAndAToolThatEndsWithoutItEndsTheFla
     EXPECT_EQ(sets, (std::vector<std::string>{"AT+GTLOCKCAR=0,65535", "AT+GTMSELCAR=65535", "AT+GTASELCAR=0"}));
     EXPECT_TRUE(Enabled(wb, L"3_1_Update_button"));
   });
+  // The whole list with a tool that fails every time: each package's flash
+  // ends without 100 and the list goes on with the next, to its end.
+  wb.Do("the whole list", [&] {
+    static_cast<DuiLib::COptionUI*>(wb.Find(L"3_1_UpdateAll_option")->GetInterface(DUI_CTR_OPTION))->Selected(true);
+  });
+  wb.Then("update the list", [&] { return wb.Click(L"3_1_Update_button"); });
+  wb.Then("the list ended", [&] {
+    return Has(wb.Text(L"3_1_State_ShoW_edit"), L"Update All List finished!.total num:4, succeed num:0");
+  }, 30s);
+  wb.Do("every package tried", [&] {
+    const std::wstring log = wb.Text(L"3_1_State_ShoW_edit");
+    for (const wchar_t* id : {L"20001", L"20002", L"20003", L"20004"})
+      EXPECT_TRUE(Has(log, (std::wstring(L"UpdateAllList, Update[D:\\pkg\\nvm_") + id +
+                            L".fwx] failed! -- [Flash complete, Result = 1]").c_str()))
+          << id;
+    EXPECT_TRUE(Enabled(wb, L"3_1_Open_File_button"));
+    EXPECT_TRUE(Enabled(wb, L"opt_ModuleInfo"));
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
-  wb.Run(90s);
+  wb.Run(120s);
 }
 
 }  // namespace
