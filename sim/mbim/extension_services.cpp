@@ -104,6 +104,7 @@ ExtensionAnswer ExtensionServices::FirmwareUpdate(std::uint32_t cid, std::uint32
   if (mode != 0 && mode != 1 && mode != 3) return Invalid();
   state_.bootMode = mode;
   state_.bootTimeout = timeout;
+  if (onBootMode) onBootMode(mode, timeout);
   return Status(mbim::kStatusSuccess);
 }
 

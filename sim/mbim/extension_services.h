@@ -63,6 +63,9 @@ class ExtensionServices {
 
   // Called when a trace-port set changes which debug ports are up.
   std::function<void(std::uint32_t ports)> onDebugPortsChanged;
+  // Called after a firmware-update set was taken: the module acts on the
+  // boot mode once the answer is out.
+  std::function<void(std::uint32_t mode, std::uint32_t timeout)> onBootMode;
 
  private:
   ExtensionAnswer AtTunnel(std::uint32_t cid, std::uint32_t type, const mbim::Bytes& info);

@@ -5,6 +5,7 @@
 #include "sim/basic_commands.h"
 #include "sim/customizer_commands.h"
 #include "sim/esim_commands.h"
+#include "sim/carrier_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
@@ -56,6 +57,7 @@ CommandTable BuildAtPortCommands() {
   RegisterRfCommands(table);
   RegisterTunerCommands(table);
   RegisterEsimCommands(table);
+  RegisterCarrierCommands(table);
   return table;
 }
 

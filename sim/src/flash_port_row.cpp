@@ -6,12 +6,15 @@
 
 namespace sim {
 
-win32::devices::DeviceRow MakeFlashPortRow() {
-  // A port function of its own, like the debug ports: no tty, nothing
-  // answers on it.
+win32::devices::DeviceRow MakeFlashPortRow(const std::string& tty) {
+  // A port function of its own, like the debug ports; in download mode the
+  // module's flash port answers on the tty behind it.
   const DebugPortIdentity flash{0, kFlashRow, "KT590 Flash Port", 0, kFlashPortCom,
                                 module_ids::kBuiltInUsbIds[module_ids::kFlashPort]};
-  return MakeDebugPortRow(flash);
+  win32::devices::DeviceRow row = MakeDebugPortRow(flash);
+  row.tty = tty;
+  for (auto& i : row.interfaces) i.node = tty;
+  return row;
 }
 
 }  // namespace sim

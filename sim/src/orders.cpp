@@ -77,6 +77,12 @@ void RegisterOrders(OrderTable& table, Simulator& s) {
   table.Register("log", [&s](const OrderArgs& a, const OrderReply& reply) {
     // The commands the port ran, oldest first, each after a tab.
     if (a.words.size() != 1) return reply("error usage: log <port>");
+    if (a.words[0] == "flash") {
+      // The images the flash port received, oldest first, each after a tab.
+      std::string line = "ok";
+      for (const std::string& image : s.download().log()) line += "\t" + image;
+      return reply(line);
+    }
     SimPort* port = s.FindPort(a.words[0]);
     if (!port) return reply("error unknown port " + a.words[0]);
     std::string line = "ok";

@@ -7,6 +7,8 @@
 
 #include "mbim/debug_port_orders.h"
 #include "mbim/mbim_orders.h"
+#include "sim/carrier_orders.h"
+#include "sim/flash_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
 #include "sim/euicc_orders.h"
@@ -50,6 +52,11 @@ Simulator::Simulator(const SimOptions& options)
   RegisterThermalOrders(orders_, *this);
   RegisterRfOrders(orders_, *this);
   RegisterEuiccOrders(orders_, *this);
+  RegisterCarrierOrders(orders_, *this);
+  RegisterFlashOrders(orders_, *this);
+  mbim_.device().function().extensions().onBootMode = [this](std::uint32_t mode, std::uint32_t timeout) {
+    OnBootMode(mode, timeout);
+  };
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "duilib/UIlib.h"
+#include "fwswitch/CFwSwitchMain.h"
 #include "gnss/CGNSSConfig.h"
 #include "gnss/GNSSInfor.h"
 #include "gnss/GNSSMap.h"
@@ -11,9 +12,9 @@
 #include "module_info/moduleInfoAuxiliary.h"
 #include "module_info/moduleInfoConfig.h"
 #include "module_info/moduleInfoCustomizer.h"
-#include "module_info/moduleInfoPCIOT_ESIM.h"
 #include "module_info/moduleInfoDataCall.h"
 #include "module_info/moduleInfoDevice.h"
+#include "module_info/moduleInfoPCIOT_ESIM.h"
 #include "module_info/moduleInfoRAT.h"
 #include "module_info/moduleInfoSIM.h"
 #include "module_info/moduleInfoTASAR.h"
@@ -21,7 +22,6 @@
 #include "module_info/moduleInfoThermal2.h"
 #include "module_info/ota/moduleInfoOTA.h"
 #include "module_info/tuner/moduleInfoTunable.h"
-#include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
 #include "orvessa/moduleInfoBodySAR.h"
@@ -234,6 +234,7 @@ void FwSwitchEnter() {
   CFwSwitchMain::GetInstance()->ResetOnEnter();
   CFwSwitchServiceFunction::SendCarrierModeCommand(101);
 }
+void FwSwitchShow(void* task) { CFwSwitchMain::GetInstance()->ShowOnUi(task); }
 
 // --- The list -----------------------------------------------------------------
 
@@ -280,7 +281,7 @@ const PageEntry kPages[] = {
      Post<Customizer, &Customizer::SendSlotPayload>, NotifyPage<Customizer>, RefreshPage<Customizer>, nullptr,
      ShowPayload<Customizer::Payload>, nullptr},
     {301, Object<FwSwitch>, InitPage<FwSwitch>, nullptr, nullptr, Reply<FwSwitch>, nullptr, NotifyPage<FwSwitch>,
-     FwSwitchEnter, nullptr, nullptr, nullptr},
+     FwSwitchEnter, nullptr, FwSwitchShow, nullptr},
     {113, Object<Thermal2>, InitPage<Thermal2>, nullptr, nullptr, Reply<Thermal2>,
      Post<Thermal2, &Thermal2::SendSlotPayload>, NotifyPage<Thermal2>, RefreshPage<Thermal2>, ClearPage<Thermal2>,
      ShowPayload<Thermal2::Payload>, nullptr},

@@ -40,10 +40,11 @@ namespace {
 
 class ProcessObject final : public KernelObject {
  public:
-  ProcessObject(pid_t pid, int pidfd) : pid(pid), pidfd(pidfd) {}
+  ProcessObject(pid_t pid, int pidfd, bool groupLeader) : pid(pid), groupLeader(groupLeader), pidfd(pidfd) {}
   bool IsSignaledLocked(DWORD) const override { return exited; }
 
   const pid_t pid;
+  const bool groupLeader;  // started with CREATE_NEW_PROCESS_GROUP: its group's id is its pid
   // Guarded by KernelLock.
   int pidfd;
   bool exited = false;
@@ -283,7 +284,14 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   sigfillset(&all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short spawnFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  const bool newGroup = (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0;
+  if (newGroup) {
+    // The child leads a group of its own, which TerminateProcessTree ends.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    spawnFlags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, spawnFlags);
 
   pid_t pid = -1;
   // A failed exec is reported here and its short-lived child already reaped.
@@ -292,7 +300,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
   posix_spawnattr_destroy(&attributes);
   if (err != 0) return FailWith(SpawnError(err));
 
-  auto process = std::make_shared<ProcessObject>(pid, OpenPidfd(pid));
+  auto process = std::make_shared<ProcessObject>(pid, OpenPidfd(pid), newGroup);
   try {
     std::thread([process] { Reap(process); }).detach();
   } catch (...) {
@@ -359,6 +367,25 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   }
   if (Kill(*p) != 0 && errno != ESRCH) return FailWithErrno(errno);
   return TRUE;
+}
+
+BOOL TerminateProcessTree(HANDLE process, UINT exitCode) {
+  auto p = LookupHandleAs<ProcessObject>(process);
+  if (!p) return FailWith(ERROR_INVALID_HANDLE);
+  std::lock_guard<std::mutex> lock(KernelLock());
+  bool ended = false;
+  if (!p->exited) {
+    if (!p->terminated) {
+      p->terminated = true;
+      p->terminateCode = exitCode;
+    }
+    if (Kill(*p) != 0 && errno != ESRCH) return FailWithErrno(errno);
+    ended = true;
+  }
+  // The group outlives its leader while any of its members runs; its id
+  // cannot be given to another process until the last one has gone.
+  if (p->groupLeader && ::kill(-p->pid, SIGKILL) == 0) ended = true;
+  return ended ? TRUE : FailWith(ERROR_ACCESS_DENIED);
 }
 
 DWORD GetProcessId(HANDLE process) {

@@ -9,6 +9,7 @@
 #include "euicc/euicc.h"
 
 #include "sim/config_url_state.h"
+#include "sim/carrier_model.h"
 #include "sim/field_state.h"
 #include "sim/function_state.h"
 #include "sim/gnss_state.h"
@@ -47,6 +48,7 @@ struct ModuleState {
   // Asks the simulator to reboot the module shortly, once the reply is out
   // (AT+CFUN=15, at+gttrigcd); the simulator sets it. Empty in a bare model.
   std::function<void()> requestReboot;
+  CarrierModel carrier;         // lock, manual, automatic and factory-default carrier
 
   // A freshly powered module.
   static ModuleState Default();

@@ -17,6 +17,7 @@
 #include "sim/control_server.h"
 #include "sim/device_rows.h"
 #include "sim/device_table_writer.h"
+#include "sim/download_mode.h"
 #include "sim/event_loop.h"
 #include "sim/host_root_lock.h"
 #include "sim/meta_port.h"
@@ -81,6 +82,7 @@ class Simulator {
   // state and the functionality level return to their start values.
   void RebootSoon(std::chrono::milliseconds delay);
   MetaPort& meta() { return meta_; }
+  DownloadMode& download() { return download_; }
   void Quit();
 
   std::filesystem::path controlPath() const;
@@ -100,6 +102,8 @@ class Simulator {
   void TakeDown(Port& p);
   // Brings the module back after a reboot's downtime and runs `done`.
   void PowerUp(const std::function<void(const std::string& error)>& done);
+  // A firmware-update set: 1 download mode, 0 a normal boot, 3 the wait.
+  void OnBootMode(std::uint32_t mode, std::uint32_t timeout);
   void ScheduleNmea();
   void EmitNmea();
   static void Print(const std::string& line);
@@ -115,6 +119,13 @@ class Simulator {
   ControlServer control_{loop_, orders_};
   MbimModule mbim_{loop_, atCommands_, state_, table_};
   MetaPort meta_{loop_, state_};
+  DownloadMode download_{loop_, state_, table_,
+                         {[this] { return TakeDownForReboot(); },
+                          [this] {
+                            heldDown_ = false;  // back by itself: nothing left for "reboot release"
+                            PowerUp([](const std::string&) {});
+                          },
+                          [](const std::string& l) { Print(l); }}};
   int metaCom_;
   bool noInstaller_;
   NmeaEpochBuilder nmea_;
@@ -122,7 +133,8 @@ class Simulator {
   std::time_t nmeaBaseUtc_ = 0;
   long long nmeaEpoch_ = 0;
   bool rebooting_ = false;
-  bool heldDown_ = false;  // down by TakeDownForReboot, until FinishReboot
+  bool heldDown_ = false;
+  std::uint32_t downloadWait_ = 0;  // seconds, from a boot-mode 3 set  // down by TakeDownForReboot, until FinishReboot
   int exitCode_ = 0;
 };
 

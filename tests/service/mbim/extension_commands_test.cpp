@@ -3,6 +3,8 @@
 // got: the port switches with their device-table ports, boot mode, dual
 // IPC, system time and trace level, and the AT tunnel with log.txt.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "service/ExtensionCommands.h"
 #include "service_fixture.h"
@@ -67,8 +69,6 @@ TEST_F(ExtensionCommands, EachCommandSendsTheLayoutTheModuleExpects) {
       {"trace query", [] { return ARVEN_TRCSVC_MBIM_Query(2, 1); }, trace + "query 0200000001000000"},
       {"usb set", [] { return ARVEN_USB_PROFILE_MBIM_Extension(8, 1); }, usb + "set 0800000001000000"},
       {"usb query", [] { return ARVEN_USB_PROFILE_MBIM_Query(8, 1); }, usb + "query 0800000001000000"},
-      {"download mode", [] { return MbimRebootModemDownloadMode(60); }, fwu + "010000003c000000"},
-      {"normal mode", [] { return MbimRebootModemNormalMode(); }, fwu + "0000000000000000"},
       {"boot time-out", [] { return MbimRebootModemSetTimeout(90); }, fwu + "030000005a000000"},
       {"dual IPC of 2", [&] { return ARVEN_SET_ARVC_TOOLS_DUAL_IPC(two); }, tools + "2 set 02000000" + item0 + item1},
       {"dual IPC of 0", [&] { return SetDualIPC(none) == 1 ? S_OK : E_FAIL; }, tools + "2 set 00000000"},
@@ -83,7 +83,6 @@ TEST_F(ExtensionCommands, EachCommandSendsTheLayoutTheModuleExpects) {
   }
   EXPECT_TRUE(Logged("ARVEN_TRCSVC_MBIM_Extension ++: portNum: 2, portStatus: 1\n"));
   EXPECT_TRUE(Logged("ARVEN_TRCSVC_MBIM_Query: QueryCommand Response: port: 2, status: 1 \n"));
-  EXPECT_TRUE(Logged("MbimRebootModemDownloadMode: ARVEN_FWUSVC_MBIM_Extension send OK\n"));
   EXPECT_TRUE(Logged("QUERY_ARVEN_MBIM_CID_SYSTEM_TIME: QueryCommand system time: 2024.5.6 7:8:"));
   EXPECT_EQ(simulator->Order("mbim state"), "ok debug=2 usb=8 boot=3,90 dipc=0");
 
@@ -98,6 +97,22 @@ TEST_F(ExtensionCommands, EachCommandSendsTheLayoutTheModuleExpects) {
   seven.count = 7;
   EXPECT_EQ(ARVEN_SET_ARVC_TOOLS_DUAL_IPC(seven), E_INVALIDARG);
   EXPECT_EQ(Last(), "ok " + tools + "8 query 03000000");
+
+  // The boot modes come last: the module acts on each once it has answered.
+  // A normal boot restarts it; download mode puts its flash port in place of
+  // its ports.
+  EXPECT_EQ(MbimRebootModemNormalMode(), S_OK);
+  EXPECT_EQ(Last(), "ok " + fwu + "0000000000000000");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  DisconnectInterface();
+  ASSERT_EQ(ConnectMBIMInterfaceOnce(), 1);
+  EXPECT_EQ(MbimRebootModemDownloadMode(60), S_OK);
+  EXPECT_EQ(Last(), "ok " + fwu + "010000003c000000");
+  EXPECT_TRUE(Logged("MbimRebootModemDownloadMode: ARVEN_FWUSVC_MBIM_Extension send OK\n"));
+  for (int i = 0; i < 100 && !HasRow("KT590 Flash Port (COM28)"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(HasRow("KT590 Flash Port (COM28)"));
+  EXPECT_FALSE(HasRow("KT590 AT Port (COM7)"));
 }
 
 TEST_F(ExtensionCommands, PortSwitchesBringTheirPortsUpNowOrAtTheNextStart) {

@@ -20,6 +20,7 @@
 constexpr DWORD DETACHED_PROCESS = 0x00000008;
 constexpr DWORD CREATE_NEW_CONSOLE = 0x00000010;
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
 constexpr DWORD CREATE_UNICODE_ENVIRONMENT = 0x00000400;
 constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 
@@ -112,6 +113,11 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Kills the child at once. FALSE with ERROR_ACCESS_DENIED when it has already
 // ended.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+// Kills the child and, when it was started with CREATE_NEW_PROCESS_GROUP,
+// every process of its group: the processes it started and theirs, unless
+// they left the group. FALSE with ERROR_ACCESS_DENIED when nothing was left
+// to end.
+BOOL TerminateProcessTree(HANDLE process, UINT exitCode);
 DWORD GetProcessId(HANDLE process);
 
 // The C run time's command runner: runs `command` through the command
