@@ -120,7 +120,9 @@ TEST(EsimPageWorkbench, EntryQueriesSwitchesChainsAndTheReport) {
   wb.Then("write it", [&] { return wb.Click(L"1_15_Config_URL_BT"); });
   std::vector<std::string> chain;
   wb.Then("the chain reaches the reboot", [&] {
-    for (auto& c : commands.New()) chain.push_back(c);
+    // Only the chain's own commands: the page's paced polls may come between.
+    for (auto& c : commands.New())
+      if (c.rfind("at@", 0) == 0 || c == "at+gtcd=1" || c == "at+gttrigcd") chain.push_back(c);
     return IndexOf(chain, "at+gttrigcd") != std::string::npos;
   }, 20s);
   wb.Do("in order", [&] {
