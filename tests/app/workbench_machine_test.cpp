@@ -9,6 +9,7 @@
 
 #include "sim/sim_process.h"
 #include "support/sim_module.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_machine.h"
 #include "workbench_harness.h"
 
@@ -20,30 +21,14 @@ COrvessaApp theApp;
 
 constexpr const char* kBdf = "0000:04:00.0";
 
-// A folder of its own for the simulated module's host, which only the
-// simulator reads: the programs see the machine's table.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kt590-sim-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 DuiLib::CComboUI* Combo(Workbench& wb) {
   return static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
 }
 
 TEST(WorkbenchMachine, ConnectsToTheMachinesModuleOverMbimAndItsWwanAtPort) {
-  ScratchFolder simHost;
+  // The simulated module's own host, which only the simulator reads: the
+  // programs see the machine's table.
+  testing_support::ScratchFolder simHost("kt590-sim");
   sim::SimProcess::Options options;
   options.hostRoot = simHost.path();
   sim::SimProcess sim(options);

@@ -14,6 +14,7 @@
 #include "service_install.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"
+#include "support/scratch_folder.h"
 #include "support/synthetic_machine.h"
 #include "win32/ini.h"
 
@@ -31,24 +32,10 @@ std::wstring Config(const wchar_t* section, const wchar_t* key) {
   return value;
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kt590-sim-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) path_ = tmpl;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(DeviceMonitorOnTheMachine, PublishesTheModuleAndFollowsItsPortsThroughDeviceEvents) {
-  ScratchFolder simHost;
+  // The simulated module's own host, which only the simulator reads: the
+  // programs see the machine's table.
+  testing_support::ScratchFolder simHost("kt590-sim");
   sim::SimProcess::Options options;
   options.hostRoot = simHost.path();
   sim::SimProcess module(options);
