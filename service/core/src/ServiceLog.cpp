@@ -19,7 +19,7 @@
 #include "win32/threads.h"
 #include "win32/text.h"
 
-int g_debugLevel = 2;
+std::atomic<int> g_debugLevel{2};
 wchar_t g_serviceLogFile[260] = {};
 
 namespace {

@@ -8,13 +8,15 @@
 // flushed and committed to the disk at once.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <string>
 
 #include "win32/types.h"
 
-extern int g_debugLevel;
+// Read by every thread that logs; set at start and by tests.
+extern std::atomic<int> g_debugLevel;
 extern wchar_t g_serviceLogFile[260];
 
 // One levelled line (the message carries its own line end).
