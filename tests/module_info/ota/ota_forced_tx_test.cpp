@@ -87,8 +87,7 @@ TEST_F(OtaForcedTxTest, AMutedSwitchEndsWithItsFailureAndTheInputsBack) {
     boxes = sink.Take();
   }
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"Switch ANT and Set power failed!"});
-  pm.DrainAsyncNotify();
-  EXPECT_TRUE(Find(L"1_10_ForceTxPower_Power_ED")->IsEnabled());
+  EXPECT_TRUE(EnabledSoon(L"1_10_ForceTxPower_Power_ED"));
   Answer(items.back(), Lines({}));
   EXPECT_TRUE(sink.Take().empty());
 }

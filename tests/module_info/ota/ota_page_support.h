@@ -9,11 +9,13 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/ComThread_Process.h"
@@ -120,6 +122,17 @@ class OtaPageTest : public ::testing::Test {
     return dynamic_cast<T*>(pm.FindControl(name));
   }
   void Click(const wchar_t* name) { pm.SendNotify(Find(name), DUI_MSGTYPE_CLICK, 0, 0, false); }
+  // Whether the control is enabled once the page's payloads have come (a
+  // watchdog sends its payload just after it has ended the chain).
+  bool EnabledSoon(const wchar_t* name) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      pm.DrainAsyncNotify();
+      if (Find(name)->IsEnabled()) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
   void Select(const wchar_t* combo, int index) { Find<DuiLib::CComboUI>(combo)->SelectItem(index, false); }
   void SelectText(const wchar_t* combo, const wchar_t* text) {
     auto* c = Find<DuiLib::CComboUI>(combo);

@@ -130,8 +130,7 @@ TEST_F(OtaTxPowerTest, TheWatchdogEndsAStalledReadAndALateReplyChangesNothing) {
   const auto until = std::chrono::steady_clock::now() + 5s;
   while (Page().DefaultReadRunning() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(Page().DefaultReadRunning());
-  pm.DrainAsyncNotify();
-  EXPECT_TRUE(Find(L"1_10_read_tx_power_button")->IsEnabled());
+  EXPECT_TRUE(EnabledSoon(L"1_10_read_tx_power_button"));
   Answer(items[0], DefaultReply("B8"));
   EXPECT_TRUE(Taken().empty());
   EXPECT_TRUE(Page().DefaultRecords().empty());
@@ -313,8 +312,7 @@ TEST_F(OtaWriteBatchTest, AMutedWriteEndsTheBatchWithinTheBoundAndALateReplyIsDr
     boxes = sink.Take();
   }
   EXPECT_EQ(boxes, std::vector<std::wstring>{L"Set failed ! CMD: AT+GTTXPWR=4,1,184\r\n"});
-  pm.DrainAsyncNotify();
-  EXPECT_TRUE(Find(L"1_10_TxPower_EditList_read")->IsEnabled());
+  EXPECT_TRUE(EnabledSoon(L"1_10_TxPower_EditList_read"));
   Answer(one[0], Lines({}));
   EXPECT_TRUE(Taken().empty());
 }
