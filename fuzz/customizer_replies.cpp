@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ReplyText.h"
 #include "app/TextTools.h"
 #include "module_info/moduleInfoCustomizer.h"
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr int kIndices[] = {18, 19, 20, 21, 22, 23, 24, 25, 31, 35, 7, -1};
 constexpr std::size_t kMaxReplies = 10;
-
-CStringW Widen(std::string_view bytes) {
-  std::wstring out;
-  for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return CStringW(out);
-}
 
 }  // namespace
 
@@ -28,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CAtRequestItem item;
     item.m_nPageId = 112;
     item.m_nCmdIndex = kIndices[in.Byte() % std::size(kIndices)];
-    item.m_strResponse = Widen(in.Until('\0'));
+    item.m_strResponse = ReplyText(in.Until('\0'));
     page.OnATResponse(item);
     FUZZ_CHECK(page.SlotCopy(10).m_arrTexts.GetSize() <= 20);
     FUZZ_CHECK(page.SlotCopy(17).m_arrTexts.GetSize() <= 7);

@@ -6,24 +6,15 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ReplyText.h"
 #include "module_info/EsimCardText.h"
 #include "module_info/EsimReplyRules.h"
-
-namespace {
-
-CStringW Widen(std::string_view bytes) {
-  std::wstring out;
-  for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return CStringW(out);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInput in(data, size);
   const std::uint8_t which = in.Byte();
   const std::string_view bytes = in.Take(in.remaining());
-  const CStringW reply = Widen(bytes);
+  const CStringW reply = ReplyText(bytes);
 
   const esim_card::CsimAnswer a = esim_card::ParseCsimReply(reply);
   if (a.valid) FUZZ_CHECK(a.sw.size() == 4);

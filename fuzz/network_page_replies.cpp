@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ReplyText.h"
 #include "app/ComThread_Process.h"
 #include "module_info/moduleInfoRAT.h"
 
@@ -15,12 +16,6 @@ namespace {
 // The indices the page sends, with a few it does not.
 constexpr int kIndices[] = {0, 1, 2, 3, 4, 5, 8, 9, 12, 13, 14, 15, 16, 21, 23, 36, 6, 28, -1};
 constexpr std::size_t kMaxReplies = 8;
-
-CStringW Widen(std::string_view bytes) {
-  std::wstring out;
-  for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return CStringW(out);
-}
 
 }  // namespace
 
@@ -32,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.m_nPageId = 102;
     item.m_nCmdIndex = kIndices[in.Byte() % std::size(kIndices)];
     // Replies are separated by a NUL, which a module's text never holds.
-    item.m_strResponse = Widen(in.Until('\0'));
+    item.m_strResponse = ReplyText(in.Until('\0'));
     page.OnATResponse(item);
 
     for (const int bar : {24, 25}) {

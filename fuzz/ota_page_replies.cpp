@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ReplyText.h"
 #include "app/ComThread_Process.h"
 #include "module_info/ota/moduleInfoOTA.h"
 
@@ -13,12 +14,6 @@ namespace {
 
 constexpr int kIndices[] = {16, 16, 16, 12, 12, 7, 9, 10, 11, 14, 15, 18, 32, 33, 34, 35, 36, 37, 8, 31, -1};
 constexpr std::size_t kMaxReplies = 12;
-
-CStringW Widen(std::string_view bytes) {
-  std::wstring out;
-  for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return CStringW(out);
-}
 
 int CountOf(const std::wstring& text, wchar_t c) {
   int n = 0;
@@ -42,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.m_nCmdIndex = kIndices[in.Byte() % std::size(kIndices)];
     // A default read's reply answers the request that is out.
     if (item.m_nCmdIndex == 16) item = outstanding;
-    item.m_strCommand = Widen(in.Until('\0'));
-    item.m_strResponse = Widen(in.Until('\0'));
+    item.m_strCommand = ReplyText(in.Until('\0'));
+    item.m_strResponse = ReplyText(in.Until('\0'));
     page.OnATResponse(item);
     CAtRequestItem next;
     int queued = 0;

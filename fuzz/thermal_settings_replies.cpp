@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FuzzInput.h"
+#include "ReplyText.h"
 #include "module_info/moduleInfoThermal.h"
 
 namespace {
@@ -13,12 +14,6 @@ constexpr std::size_t kMaxReplies = 8;
 // The largest input the runs give; the page keeps its values from one input
 // to the next.
 constexpr std::size_t kMaxInput = 4096;
-
-CStringW Widen(std::string_view bytes) {
-  std::wstring out;
-  for (const char c : bytes) out += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return CStringW(out);
-}
 
 }  // namespace
 
@@ -30,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     item.m_nPageId = 107;
     item.m_nCmdIndex = static_cast<int>(in.Byte() % 24) - 1;
     const std::string_view reply = in.Until('\0');
-    item.m_strResponse = Widen(reply);
+    item.m_strResponse = ReplyText(reply);
     page.OnATResponse(item);
     for (int slot = 5; slot <= 9; ++slot) {
       const auto list = page.SlotCopy(slot).m_arrTexts;
