@@ -14,13 +14,13 @@
 #include <string>
 
 #include "flash/ToolEntries.h"
-#include "mbn/bstr.h"
-#include "mbn/com.h"
-#include "mbn/com_ptr.h"
+#include "com/bstr.h"
+#include "com/com.h"
+#include "com/com_ptr.h"
 #include "mbn/connection_point.h"
 #include "mbn/mbn_events.h"
 #include "mbn/mbn_interfaces.h"
-#include "mbn/safearray.h"
+#include "com/safearray.h"
 #include "win32/device_table.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
