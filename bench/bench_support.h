@@ -49,7 +49,7 @@ inline long long Percentile(std::vector<long long> v, double p) {
 // Opens the pty at `path` for reading and writing, in raw mode; -1 when it
 // cannot be opened.
 inline int OpenRawPty(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   termios t{};
   ::tcgetattr(fd, &t);
@@ -58,23 +58,42 @@ inline int OpenRawPty(const std::string& path) {
   return fd;
 }
 
-// One command on the pty: writes it, then reads until the final "OK" line;
-// false when the write fails or no "OK" came within 3 s.
-inline bool PtyCommand(int fd, std::string_view command) {
+// One command on the pty: writes it, then reads until the final "OK" line
+// (with `errorEnds`, an "ERROR" line ends it too); false when the write fails
+// or no final line came within 3 s.
+inline bool PtyCommand(int fd, std::string_view command, bool errorEnds = false) {
   if (::write(fd, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return false;
   std::string in;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (in.find("\r\nOK\r\n") == std::string::npos) {
+  while (in.find("\r\nOK\r\n") == std::string::npos && (!errorEnds || in.find("ERROR") == std::string::npos)) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
     if (left <= 0) return false;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[512];
+    char buf[4096];
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) in.append(buf, static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// The module's own share of a round: `commands` (without their line end)
+// sent once each straight on the pty at `tty` after "ATE0", each after the
+// previous one's final line, and their answer times summed, in ms; -1 when
+// the pty does not open or a command is not answered.
+inline double PtyAnswerMs(const std::string& tty, const std::vector<std::string>& commands) {
+  const int fd = OpenRawPty(tty);
+  if (fd < 0) return -1;
+  bool ok = PtyCommand(fd, "ATE0\r\n", true);
+  double total = 0;
+  for (const std::string& command : commands) {
+    const auto start = std::chrono::steady_clock::now();
+    ok = ok && PtyCommand(fd, command + "\r\n", true);
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  }
+  ::close(fd);
+  return ok ? total : -1;
 }
 
 }  // namespace bench

@@ -7,10 +7,6 @@
 // straight over the pty and their summed answer times printed; the aim is a
 // round within that sum plus 1 ms per command. The two traffic counter calls
 // of a rate tick are timed against the simulator's adapter too.
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,39 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "app/AtResultDispatcher.h"
-#include "app/ComThread_Process.h"
-#include "app/RoutedPage.h"
 #include "bench_support.h"
-#include "bench_window.h"
-#include "duilib/UIlib.h"
 #include "module_info/MFNetTraffic.h"
 #include "module_info/moduleInfoThermal2.h"
-#include "orvessa/ControlFactory.h"
+#include "page_bench.h"
 #include "sim/sim_process.h"
 #include "win32/display.h"
-#include "win32/host.h"
-#include "win32/systime.h"
-#include "win32/window.h"
-
-#define BENCH_WIDEN2(x) L##x
-#define BENCH_WIDEN(x) BENCH_WIDEN2(x)
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 20;
-const char* const kCommands[] = {"at+ethermal?", "at+gtccinfo?", "at+gtcainfo?", "at+gtsenrdtemp=0"};
+const std::vector<std::string> kCommands = {"at+ethermal?", "at+gtccinfo?", "at+gtcainfo?", "at+gtsenrdtemp=0"};
 
 bool g_roundDone = false;
 std::atomic<int> g_replies{0};
 std::atomic<int> g_finalPayload{-1};
 std::atomic<int> g_payloadsSent{0};
 int g_payloadsFired = 0;
-
-struct WorkbenchControls : DuiLib::IDialogBuilderCallback {
-  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
-};
 
 class CountingRoute : public IRoutedPage {
  public:
@@ -78,38 +59,6 @@ class PageShowReceiver : public DuiLib::INotifyUI {
   }
 };
 
-double ModuleAnswerMs(const std::string& tty) {
-  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const auto ask = [fd](const std::string& command) {
-    const std::string line = command + "\r\n";
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return false;
-    std::string got;
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    while (got.find("\r\nOK\r\n") == std::string::npos && got.find("ERROR") == std::string::npos) {
-      if (Clock::now() > deadline) return false;
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n > 0) got.append(buf, static_cast<std::size_t>(n));
-    }
-    return true;
-  };
-  ask("ATE0");
-  double total = 0;
-  for (const char* c : kCommands) {
-    const auto start = Clock::now();
-    if (!ask(c)) {
-      ::close(fd);
-      return -1;
-    }
-    total += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  }
-  ::close(fd);
-  return total;
-}
-
 }  // namespace
 
 int main() {
@@ -123,7 +72,7 @@ int main() {
     options.executable = KT590_SIM_PATH;
     options.hostRoot = root;
     sim::SimProcess simulator(options);
-    answerMs = ModuleAnswerMs(simulator.port("at").path);
+    answerMs = bench::PtyAnswerMs(simulator.port("at").path, kCommands);
 
     // The counter: the two calls of a rate tick, against the adapter's files.
     {
@@ -144,36 +93,14 @@ int main() {
       if (!ok) std::fprintf(stderr, "thermal_poll: the counter found no adapter\n");
     }
 
-    HWND hwnd = bench::CreateBenchWindow(L"ThermalPoll", 1400, 700);
-    auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
-    bench::g_pm = pm.get();
-    pm->Init(hwnd);
-    DuiLib::CPaintManagerUI::SetResourcePath(BENCH_WIDEN(ORVESSA_SKIN_ROOT));
-    WorkbenchControls factory;
-    DuiLib::CDialogBuilder builder;
-    DuiLib::CControlUI* skin = builder.Create(L"//skin//xml//duilib.xml", nullptr, &factory, pm.get());
-    if (!skin) {
-      std::fprintf(stderr, "thermal_poll: the skin did not build\n");
-      return 1;
-    }
-    pm->AttachDialog(skin);
-    PageShowReceiver receiver;
-    pm->AddNotifier(&receiver);
-    moduleInfoThermal2& page = *moduleInfoThermal2::GetInstance();
-    page.Init(pm.get());
     CountingRoute route;
-    CAtResultDispatcher::GetInstance()->RegisterPage(113, &route);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
-
-    ComThread_Process* engine = ComThread_Process::GetInstance();
-    ThreadStopFlags& flags = *engine->StopFlags();
-    engine->StartThreads(hwnd);
-    ok = ok && engine->ConnectCom(simulator.port("at").comNumber);
-    if (ok) {
-      CAtRequestItem echoOff;
-      echoOff.m_strCommand = L"ATE0";
-      engine->MainAtQueue().Push(echoOff, 1);
-    }
+    PageShowReceiver receiver;
+    bench::PageBench bench("thermal_poll", 1400, 700);
+    if (!bench.SkinBuilt()) return 1;
+    moduleInfoThermal2& page = *moduleInfoThermal2::GetInstance();
+    page.Init(bench.PaintManager());
+    bench.RoutePage(113, &route, &receiver);
+    ok = ok && bench.StartEngine(simulator.port("at").comNumber, true);
     for (int i = -1; ok && i < kRounds; ++i) {
       g_roundDone = false;
       g_replies = 0;
@@ -193,24 +120,15 @@ int main() {
     if (!ok) std::fprintf(stderr, "thermal_poll: a round did not finish\n");
     ok = ok && !page.SlotCopy(moduleInfoThermal2::kSensorSlot).m_arrTexts.IsEmpty();
 
-    flags.RaiseAll();
-    const DWORD stop = GetTickCount();
-    while (!flags.AllWorkersStopped() && GetTickCount() - stop < 5500) Sleep(5);
-    CAtResultDispatcher::GetInstance()->RegisterPage(113, nullptr);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(nullptr);
-    bench::RunUiUntil([] { return false; }, 50);
+    bench.StopEngine();
     page.Init(nullptr);
-    pm->RemoveNotifier(&receiver);
-    DestroyWindow(hwnd);
-    bench::g_pm = nullptr;
-    pm.reset();
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
 
   std::sort(rounds.begin(), rounds.end());
   const double median = rounds.empty() ? -1 : rounds[rounds.size() / 2];
-  const int commands = static_cast<int>(std::size(kCommands));
+  const int commands = static_cast<int>(kCommands.size());
   std::printf("module answer times: %.3f ms for %d commands (aim: a round within %.3f ms)\n", answerMs, commands,
               answerMs + commands);
   std::printf("rounds %zu, fastest %.3f ms, slowest %.3f ms; counter tick %.0f us (aim: under 1000)\n", rounds.size(),

@@ -13,31 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "app/AtResultDispatcher.h"
-#include "app/ComThread_Process.h"
-#include "app/RoutedPage.h"
 #include "bench_support.h"
-#include "bench_window.h"
 #include "controls/QV_EditList_EX.h"
-#include "duilib/UIlib.h"
 #include "module_info/ota/moduleInfoOTA.h"
-#include "orvessa/ControlFactory.h"
+#include "page_bench.h"
 #include "sim/sim_process.h"
 #include "win32/display.h"
-#include "win32/systime.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 20;
 constexpr int kCommands = 56;
-
-#define WIDEN2(x) L##x
-#define WIDEN(x) WIDEN2(x)
-
-struct Factory : DuiLib::IDialogBuilderCallback {
-  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
-};
 
 // Routes the page's replies and flushes as the workbench's page list does.
 class OtaRoute : public IRoutedPage {
@@ -75,8 +62,8 @@ std::vector<std::string> RoundCommands() {
   const std::pair<int, int> groups[] = {{100050, 5}, {100048, 31}, {100049, 19}};
   for (const auto& [item, count] : groups)
     for (int n = 0; n < count; ++n)
-      out.push_back("AT+EMCFC=10,1,1,1," + std::to_string(item) + ",\"" + std::to_string(n) + "\",,\r\n");
-  out.push_back("AT+EFMAXPWR?\r\n");
+      out.push_back("AT+EMCFC=10,1,1,1," + std::to_string(item) + ",\"" + std::to_string(n) + "\",,");
+  out.push_back("AT+EFMAXPWR?");
   return out;
 }
 
@@ -96,43 +83,27 @@ int main() {
     sim::SimProcess simulator(options);
 
     // The module's own answer times, on the raw pty.
-    const int fd = bench::OpenRawPty(simulator.port("at").path);
-    ok = fd >= 0 && bench::PtyCommand(fd, "ATE0\r\n");
-    for (const std::string& command : RoundCommands()) {
-      const auto start = Clock::now();
-      ok = ok && bench::PtyCommand(fd, command);
-      moduleUs += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-    }
-    if (fd >= 0) ::close(fd);
+    const double moduleMs = bench::PtyAnswerMs(simulator.port("at").path, RoundCommands());
+    ok = moduleMs >= 0;
+    moduleUs = static_cast<long long>(moduleMs * 1000);
     if (!ok) std::fprintf(stderr, "txpower_table: the module did not answer the plain commands\n");
 
-    DuiLib::CPaintManagerUI::SetResourcePath(WIDEN(ORVESSA_SKIN_ROOT));
-    HWND hwnd = bench::CreateBenchWindow(L"TxPowerTable", 1620, 950);
-    auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
-    bench::g_pm = pm.get();
-    pm->Init(hwnd);
-    Factory factory;
-    DuiLib::CDialogBuilder builder;
-    DuiLib::CControlUI* skin = builder.Create(L"//skin//xml//duilib.xml", nullptr, &factory, pm.get());
-    if (skin) pm->AttachDialog(skin);
-    auto* list = skin ? dynamic_cast<QV_EditList_EX*>(pm->FindControl(L"1_10_TxPower_EditList_read")) : nullptr;
+    OtaRoute route;
+    bench::PageBench bench("txpower_table", 1620, 950);
+    auto* list = bench.SkinBuilt()
+                     ? dynamic_cast<QV_EditList_EX*>(bench.PaintManager()->FindControl(L"1_10_TxPower_EditList_read"))
+                     : nullptr;
     if (!list) {
-      std::fprintf(stderr, "txpower_table: the skin did not build\n");
+      std::fprintf(stderr, "txpower_table: the skin has no power table\n");
       return 1;
     }
     PageShowReceiver receiver(list);
-    pm->AddNotifier(&receiver);
     moduleInfoOTA& page = *moduleInfoOTA::GetInstance();
-    page.Init(pm.get());
-    OtaRoute route;
-    CAtResultDispatcher::GetInstance()->RegisterPage(110, &route);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
+    page.Init(bench.PaintManager());
+    bench.RoutePage(110, &route, &receiver);
 
     // The page queues on the workbench's own engine.
-    ComThread_Process* engine = ComThread_Process::GetInstance();
-    ThreadStopFlags& flags = *engine->StopFlags();
-    engine->StartThreads(hwnd);
-    ok = ok && engine->ConnectCom(simulator.port("at").comNumber);
+    ok = ok && bench.StartEngine(simulator.port("at").comNumber, false);
     for (int i = 0; ok && i < kRounds; ++i) {
       const int before = receiver.fills;
       const auto start = Clock::now();
@@ -144,17 +115,8 @@ int main() {
       std::fprintf(stderr, "txpower_table: a round did not fill the list (%d payloads, %zu records)\n", receiver.seen,
                    page.DefaultRecords().size());
 
-    flags.RaiseAll();
-    const DWORD stopStart = GetTickCount();
-    while (!flags.AllWorkersStopped() && GetTickCount() - stopStart < 5500) Sleep(5);
-    CAtResultDispatcher::GetInstance()->RegisterPage(110, nullptr);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(nullptr);
+    bench.StopEngine();
     page.Init(nullptr);
-    if (flags.AllWorkersStopped()) bench::RunUiUntil([] { return false; }, 50);
-    pm->RemoveNotifier(&receiver);
-    DestroyWindow(hwnd);
-    bench::g_pm = nullptr;
-    pm.reset();
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
