@@ -171,7 +171,8 @@ TEST_F(ServicePortsE2e, SapReaderStartsANewFileAtItsSizeLimitAndPacksEachClosedO
   auto files = [&](const char* extension) {
     std::vector<std::filesystem::path> out;
     for (const auto& e : std::filesystem::directory_iterator(logRoot))
-      if (e.path().filename().string().rfind("sAP_log_", 0) == 0 && e.path().extension() == extension)
+      if (const std::string name = e.path().filename().string();
+          name.rfind("sAP_log_", 0) == 0 && e.path().extension() == extension && name.find(".tmp.") == std::string::npos)
         out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
@@ -181,6 +182,8 @@ TEST_F(ServicePortsE2e, SapReaderStartsANewFileAtItsSizeLimitAndPacksEachClosedO
   EXPECT_EQ(WaitForSingleObject(reader, 5000), WAIT_OBJECT_0);
   CloseHandle(reader);
   g_monitoredDevices[4].DeviceState = 0;
+  // The last file's pack may still run.
+  EXPECT_TRUE(Eventually([&] { return files(".zip").size() == files(".txt").size(); }, 15s)) << Log();
   g_sapEtlUnitBytes = 1048576;
   g_settings.AutoCompress = 0;
   const auto texts = files(".txt");
