@@ -111,9 +111,11 @@ std::wstring SapLogFileName(const std::wstring& root, const SYSTEMTIME& t) {
   return root + L"\\sAP_log_" + win32::Utf8ToWide(stamp) + L".txt";
 }
 
+std::atomic<unsigned long long> g_sapEtlUnitBytes{1048576};
+
 unsigned long long SapFileLimitBytes() {
   const int size = g_settings.EtlSize;
-  return static_cast<unsigned long long>(size > 0 ? size : 100) * 1048576ull;
+  return static_cast<unsigned long long>(size > 0 ? size : 100) * g_sapEtlUnitBytes;
 }
 
 int SapTraceStart() {

@@ -147,6 +147,62 @@ TEST_F(ServicePortsE2e, SapReaderWritesTheStoredLogThenFollows) {
   EXPECT_TRUE(g_bSapStop);
 }
 
+// A file past its size limit is closed and the next begins again with the
+// stored log; with AutoCompress each closed file is packed beside itself and
+// kept.
+TEST_F(ServicePortsE2e, SapReaderStartsANewFileAtItsSizeLimitAndPacksEachClosedOne) {
+  std::filesystem::copy_file(std::filesystem::path(PROGRAM_FOLDER) / "7z.exe", InstallPath(L"\\7z.exe"));
+  ASSERT_EQ(ARVEN_TRCSVC_MBIM_Extension(4, 1), S_OK);
+  const std::wstring path = PortPath(module_ids::kSapLoggingPort, "&MI_12");
+  ASSERT_FALSE(path.empty());
+  SetRowTexts(4, nullptr, path.c_str(), nullptr, nullptr);
+  g_monitoredDevices[4].DeviceState = 1;
+  ASSERT_EQ(simulator->Order("sap lines 3"), "ok");
+  ASSERT_EQ(simulator->Order("sap rate 5"), "ok");
+  const std::filesystem::path logRoot = root.path() / "C" / "Telephonylogs";
+  std::filesystem::create_directories(logRoot);
+  SetLogRoot(L"c:\\Telephonylogs");
+  g_settings.AutoCompress = 1;
+  g_settings.EtlSize = 1;
+  g_sapEtlUnitBytes = 2048;
+  g_bSapStop = true;
+  HANDLE reader = CreateThread(nullptr, 0, ReadSapTraceThread, nullptr, 0, nullptr);
+  ASSERT_NE(reader, nullptr);
+  auto files = [&](const char* extension) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(logRoot))
+      if (const std::string name = e.path().filename().string();
+          name.rfind("sAP_log_", 0) == 0 && e.path().extension() == extension && name.find(".tmp.") == std::string::npos)
+        out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_TRUE(Eventually([&] { return files(".zip").size() >= 2; }, 30s)) << Log();
+  g_bSapStop = true;
+  EXPECT_EQ(WaitForSingleObject(reader, 5000), WAIT_OBJECT_0);
+  CloseHandle(reader);
+  g_monitoredDevices[4].DeviceState = 0;
+  // The last file's pack may still run.
+  EXPECT_TRUE(Eventually([&] { return files(".zip").size() == files(".txt").size(); }, 15s)) << Log();
+  g_sapEtlUnitBytes = 1048576;
+  g_settings.AutoCompress = 0;
+  const auto texts = files(".txt");
+  ASSERT_GE(texts.size(), 2u);
+  for (const auto& text : texts) {
+    const std::string body = ReadFile(text.string());
+    EXPECT_EQ(body.rfind("============================= early sap log start", 0), 0u) << text;
+  }
+  // The first file ended just past its limit: 2048 bytes of followed lines.
+  const std::string first = ReadFile(texts[0].string());
+  const std::string followed = first.substr(first.find("early sap log end"));
+  EXPECT_GT(followed.size(), 2048u);
+  EXPECT_LT(followed.size(), 4096u);
+  for (const auto& archive : files(".zip")) {
+    std::filesystem::path text = archive;
+    EXPECT_TRUE(std::filesystem::exists(text.replace_extension(".txt"))) << archive;
+  }
+}
+
 TEST_F(ServicePortsE2e, ModemTimeAndTraceLevelCommands) {
   ASSERT_EQ(simulator->Order("mbim clear"), "ok");
   g_settings.SyncSystemTime = 1;

@@ -56,8 +56,9 @@ bool WriteAnswerFile(const std::string& text) {
   return std::fclose(f) == 0 && ok;
 }
 
-// 921,600 baud 8N1, DTR and RTS on, XON/XOFF on output; reads return at
-// once with what waits, a write may take a second; both queues emptied.
+// 921,600 baud 8N1, DTR and RTS on, XON/XOFF on output; a read returns at
+// once with what waits, or with the first bytes that arrive within one poll;
+// a write may take a second; both queues emptied.
 bool ConfigurePort(HANDLE port, const char* name, std::string* answer) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
@@ -78,17 +79,19 @@ bool ConfigurePort(HANDLE port, const char* name, std::string* answer) {
     *answer = "Tool: SetCommState FAILED";
     return false;
   }
-  COMMTIMEOUTS timeouts{MAXDWORD, 0, 0, 0, 1000};
+  COMMTIMEOUTS timeouts{MAXDWORD, MAXDWORD, kPollMs, 0, 1000};
   SetCommTimeouts(port, &timeouts);
   PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
   return true;
 }
 
+// The command first, the confirmation last: a client that sees "0" may
+// write its next command at once, and no later reset may wipe it.
 void ResetRequestKeys() {
-  WriteConfigValue(L"Sendatcommand", L"AtCommandConfirmed", L"0");
-  g_settings.AtCommandConfirmed = 0;
   WriteConfigValue(L"Sendatcommand", L"AtCommand", L"");
   g_settings.SetText(&SettingsTexts::AtCommand, std::wstring());
+  WriteConfigValue(L"Sendatcommand", L"AtCommandConfirmed", L"0");
+  g_settings.AtCommandConfirmed = 0;
 }
 
 }  // namespace
@@ -159,17 +162,16 @@ int SendAtOverUsbDbg(const char* command, int length) {
           VyxLog("%s: stopped\n", kName);
           return 2;
         }
-        DWORD errors = 0;
-        COMSTAT status{};
-        const DWORD waiting = ClearCommError(port, &errors, &status) ? status.cbInQue : 0;
-        if (waiting == 0) {
+        // Returns what waits, or waits up to one poll for the first byte.
+        DWORD got = 0;
+        if (!ReadFile(port, buf.data(), kMostReadAtOnce, &got, nullptr)) {
+          PurgeComm(port, PURGE_RXCLEAR);
           if (++idle >= kIdlePolls) break;
           Sleep(kPollMs);
           continue;
         }
-        DWORD got = 0;
-        if (!ReadFile(port, buf.data(), std::min(waiting, kMostReadAtOnce), &got, nullptr)) {
-          PurgeComm(port, PURGE_RXCLEAR);
+        if (got == 0) {
+          if (++idle >= kIdlePolls) break;
           continue;
         }
         for (DWORD i = 0; i < got && !reply.Add(buf[i]); ++i) {

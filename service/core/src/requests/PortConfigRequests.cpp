@@ -180,10 +180,10 @@ void ServeAtCommandRequest() {
     if (WaitForSingleObject(worker, g_atStopGraceMs) != WAIT_OBJECT_0)
       VyxLog("%s: HandleSendAtCommandThread did not end %u ms after its stop, going on\n", "MonitorPortConfigThread",
              static_cast<unsigned>(g_atStopGraceMs));
-    WriteConfigValue(L"Sendatcommand", L"AtCommandConfirmed", L"0");
     WriteConfigValue(L"Sendatcommand", L"AtCommand", L"");
-    g_settings.AtCommandConfirmed = 0;
     g_settings.SetText(&SettingsTexts::AtCommand, std::wstring());
+    WriteConfigValue(L"Sendatcommand", L"AtCommandConfirmed", L"0");
+    g_settings.AtCommandConfirmed = 0;
   }
   CloseHandle(worker);
 }

@@ -37,7 +37,9 @@ void StartAplogOutputThread();
 DWORD DeleteUsbserVerboseValue();
 // The reader file started at local time `t` in `root`.
 std::wstring SapLogFileName(const std::wstring& root, const SYSTEMTIME& t);
-// The size limit of one reader file: EtlSize MiB, 100 when EtlSize is 0 or
+// The bytes of one EtlSize unit (1 MiB); tests make it small.
+extern std::atomic<unsigned long long> g_sapEtlUnitBytes;
+// The size limit of one reader file: EtlSize units, 100 when EtlSize is 0 or
 // below.
 unsigned long long SapFileLimitBytes();
 
