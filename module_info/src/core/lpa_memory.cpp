@@ -31,6 +31,9 @@ struct SiteEntry {
 };
 
 BlockEntry* g_blocks = nullptr;
+// The free entries of the block table, lowest index on top.
+std::int32_t* g_freeBlocks = nullptr;
+std::int32_t g_freeBlockCount = 0;
 SiteEntry* g_sites = nullptr;
 LpaMemoryCounters g_counters = {};
 std::int32_t g_rules[7] = {};
@@ -92,11 +95,6 @@ std::size_t LiveFind(std::uintptr_t p) {
     if (g_live[i] == 0) return SIZE_MAX;
   }
   return SIZE_MAX;
-}
-
-void ForgetFreed(std::uintptr_t p) {
-  for (auto& f : g_freed)
-    if (f == p) f = 0;
 }
 
 bool WasFreed(std::uintptr_t p) {
@@ -174,6 +172,11 @@ void ReportBlockBefore(const std::uint8_t* header) {
 std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, std::int32_t line) {
   if (g_counters.allocCalls == 0) {
     if (!g_blocks) g_blocks = static_cast<BlockEntry*>(std::calloc(kLpaMemoryBlockEntries, sizeof(BlockEntry)));
+    if (!g_freeBlocks) {
+      g_freeBlocks = static_cast<std::int32_t*>(std::calloc(kLpaMemoryBlockEntries, sizeof(std::int32_t)));
+      if (g_freeBlocks)
+        for (int i = 0; i < kLpaMemoryBlockEntries; ++i) g_freeBlocks[g_freeBlockCount++] = kLpaMemoryBlockEntries - 1 - i;
+    }
     if (!g_sites) g_sites = static_cast<SiteEntry*>(std::calloc(kLpaMemorySiteEntries, sizeof(SiteEntry)));
   }
   ++g_counters.allocCalls;
@@ -186,7 +189,7 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
     return nullptr;
   }
   auto* header = static_cast<std::uint8_t*>(size <= UINT32_MAX - kLpaMemoryOverhead ? std::malloc(size + kLpaMemoryOverhead) : nullptr);
-  if (!header || !g_blocks || !g_sites) {
+  if (!header || !g_blocks || !g_sites || !g_freeBlocks) {
     std::free(header);
     lpaLogMessage(LPA_LOG_ERR, "[LPASDKMEM] _lpaCoreMemoryAlloc() do not allocate memory ( requested %d bytes)", static_cast<int>(size));
     return nullptr;
@@ -197,7 +200,6 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
     lpaLogMessage(LPA_LOG_ERR, "[LPASDKMEM] _lpaCoreMemoryAlloc() do not allocate memory ( requested %d bytes)", static_cast<int>(size));
     return nullptr;
   }
-  ForgetFreed(reinterpret_cast<std::uintptr_t>(area));
   header[0] = kBegin0;
   header[1] = kBegin1;
   header[2] = static_cast<std::uint8_t>(size >> 24);
@@ -211,13 +213,11 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
   std::uint32_t index = kNone;
   if (sourceFile) {
     const std::int32_t site = FindSite(sourceFile, line);
-    for (int i = 0; i < kLpaMemoryBlockEntries; ++i)
-      if (!g_blocks[i].header) {
-        g_blocks[i] = {header, static_cast<std::int32_t>(size), site};
-        index = static_cast<std::uint32_t>(i);
-        break;
-      }
-    if (index == kNone) {
+    if (g_freeBlockCount > 0) {
+      const std::int32_t i = g_freeBlocks[--g_freeBlockCount];
+      g_blocks[i] = {header, static_cast<std::int32_t>(size), site};
+      index = static_cast<std::uint32_t>(i);
+    } else {
       lpaLogMessage(LPA_LOG_WAR, "[LPASDKMEM] _lpaCoreMemoryAlloc() => Unable to obtain a free entry on _ptrMemoryBlockInformation object !");
       if (site >= 0 && site < kLpaMemorySiteEntries) --g_sites[site].count;
     }
@@ -307,6 +307,7 @@ void _lpaCoreMemoryFree(std::uint8_t* area) {
       lpaLogMessage(LPA_LOG_WAR, "[LPASDKMEM] _getMemoryAllocationInformation() => indexMemoryAllocationInfo <%d> is invalid !", site);
     }
     g_blocks[index] = {nullptr, 0, static_cast<std::int32_t>(kNone)};
+    g_freeBlocks[g_freeBlockCount++] = static_cast<std::int32_t>(index);
     header[7] = header[8] = header[9] = 0xFF;
   }
   if (area[size] != kEnd0 || area[size + 1] != kEnd1) {
