@@ -33,17 +33,22 @@ class CardRoad {
  public:
   enum class Transport { kCom, kMbim };
 
-  CardRoad(const std::filesystem::path& hostRoot, Transport transport, std::vector<std::string> simArgs = {})
-      : transport_(transport) {
-    win32::display::UseHeadless();
+  // The simulated module in `hostRoot`, with its AT device service over MBIM
+  // only for an MBIM road.
+  static std::unique_ptr<sim::SimProcess> StartModule(const std::filesystem::path& hostRoot, Transport transport) {
     sim::SimProcess::Options options;
     options.hostRoot = hostRoot;
-    options.args = std::move(simArgs);
     if (transport == Transport::kCom) options.args.push_back("--no-at-service");
 #ifdef KT590_SIM_PATH
     options.executable = KT590_SIM_PATH;
 #endif
-    sim_ = std::make_unique<sim::SimProcess>(options);
+    return std::make_unique<sim::SimProcess>(options);
+  }
+
+  CardRoad(const std::filesystem::path& hostRoot, Transport transport) : CardRoad(StartModule(hostRoot, transport), transport) {}
+
+  CardRoad(std::unique_ptr<sim::SimProcess> module, Transport transport) : transport_(transport), sim_(std::move(module)) {
+    win32::display::UseHeadless();
     static const bool registered = [] {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
