@@ -4,7 +4,9 @@
 // assistant's folder is given as the eSIM page gives it, in Windows form.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,6 +237,25 @@ TEST_F(LpaEs10cRoadTest, TwelveFailedSelectsEndTheCall) {
   EXPECT_FALSE(lpaGetEID(&eid));
   EXPECT_EQ(lpaGetErrorCode(), 0x200B);
   EXPECT_GE(Clock::now() - start, 35s);
+}
+
+TEST_F(LpaEs10cRoadTest, CardCommandsRunWhileAnotherPagePolls) {
+  std::atomic<bool> stop{false};
+  std::thread poller([&] {
+    while (!stop) {
+      lpa_road::CardRoad::Queue(L"AT+CSQ", 101);
+      std::this_thread::sleep_for(5ms);
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    LpaEid eid{};
+    EXPECT_TRUE(lpaGetEID(&eid));
+    std::uint32_t count = 0;
+    EXPECT_TRUE(lpaGetProfilesNumber(&count));
+    EXPECT_EQ(count, 3u);
+  }
+  stop = true;
+  poller.join();
 }
 
 class LpaEs10cMbimTest : public LpaEs10cRoadTest {

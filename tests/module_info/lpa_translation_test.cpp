@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/lpa_api.h"
 #include "lpa_card_road.h"
@@ -154,6 +155,34 @@ TEST_F(LpaTranslationTest, EachCommandTakesItsOwnReplyEvenWhenLate) {
   std::stringstream log;
   log << in.rdbuf();
   EXPECT_NE(log.str().find("late reply of card command"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion alone: a reply is judged by its final result line.
+TEST(LpaReplyConversion, ReplyVerdictsByTheirFinalLine) {
+  const struct {
+    LpaAtTranslationState state;
+    std::string reply;
+    const char* out;
+  } cases[] = {
+      {kLpaStateExchange, "\r\n+CGLA: 4,\"9000\"\r\n\r\nOK\r\n", "+CSIM: 4,\"9000\"\r\n\r\nOK\r\n"},
+      {kLpaStateExchange, "\r\n+CGLA: 4,\"9000\"\r\n\r\nERROR\r\n", "\r\nERROR\r\n"},
+      {kLpaStateExchange, "\r\n+CGLA: 2,\"OK\"\r\n", "\r\nERROR\r\n"},  // "OK" inside a value is no verdict
+      {kLpaStateExchange, "\r\n+CGLA: 4,\"9000\"\r\n\r\nOK\r\n" + std::string(16384, ' '), "\r\nERROR\r\n"},
+      {kLpaStateOpening, "\r\n3\r\n\r\nERROR\r\n", "\r\nERROR\r\n\r\n"},
+      {kLpaStateOpening, "\r\n123\r\n\r\nOK\r\n", "\r\nERROR\r\n\r\n"},
+      {kLpaStateClosing, "\r\n+CME ERROR: 21\r\n", "\r\nERROR\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<char> out(LPA_MODEM_REPLY_BUFFER_SIZE, '\0');
+    LpaAtTranslationSetState(c.state);
+    pciot_lpa_convert_reply(out.data(), c.reply.c_str());
+    EXPECT_STREQ(out.data(), c.out) << c.reply.substr(0, 40);
+  }
+  LpaAtTranslationSetSession(0);
 }
 
 }  // namespace
