@@ -135,12 +135,23 @@ void CutName(char out[64], const char* file) {
   std::memcpy(out, from, std::strlen(from) + 1);
 }
 
+// The site entry a source place used last, looked at before the table is
+// walked: most allocations come from a few places.
+std::int32_t g_siteHint[kLpaMemorySiteEntries];
+
 std::int32_t FindSite(const char* file, std::int32_t line) {
   char cut[64];
   CutName(cut, file);
+  const std::size_t hint = (static_cast<std::size_t>(line) * 31u + std::strlen(cut)) % kLpaMemorySiteEntries;
+  const std::int32_t h = g_siteHint[hint];
+  if (h > 0 && g_sites[h - 1].count > 0 && g_sites[h - 1].line == line && std::strcmp(g_sites[h - 1].file, cut) == 0) {
+    ++g_sites[h - 1].count;
+    return h - 1;
+  }
   for (int i = 0; i < kLpaMemorySiteEntries; ++i)
     if (g_sites[i].count > 0 && g_sites[i].line == line && std::strcmp(g_sites[i].file, cut) == 0) {
       ++g_sites[i].count;
+      g_siteHint[hint] = i + 1;
       return i;
     }
   for (int i = 0; i < kLpaMemorySiteEntries; ++i)
@@ -148,6 +159,7 @@ std::int32_t FindSite(const char* file, std::int32_t line) {
       std::memcpy(g_sites[i].file, cut, sizeof cut);
       g_sites[i].line = line;
       g_sites[i].count = 1;
+      g_siteHint[hint] = i + 1;
       lpaLogMessage(LPA_LOG_VER, "[LPASDKMEM] _lpaCoreMemoryAlloc() => Using entry <%d> on _ptrMemoryAllocationInformation object", i);
       return i;
     }
