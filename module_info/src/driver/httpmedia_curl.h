@@ -1,0 +1,18 @@
+// The HTTP medium's driver: its options (process-wide), its response body and
+// the post operation. The transport behind the post is not built yet, so
+// every post answers false.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/httpmedia.h"
+
+struct THTTPMediaCURL {
+  THTTPMedia* base;
+  void* transport[2];  // the transport's own words
+  char* response;      // NUL-terminated, from the monitored allocator
+  std::uint32_t responseSize;
+};
+
+THTTPMedia* New_HTTPMediaCurl(void);
+void Delete_HTTPMediaCurl(THTTPMedia* media);
