@@ -1,10 +1,14 @@
 // The TA-SAR page's firmware gate from the version texts the module gives,
 // the table read's failures, the EN-DC rows derived from their one-band
 // sources, the enable reply's one-time message, and a table file failing at
-// a later row leaving the page free to query its states again.
+// a later row leaving the page free to query its states again, and the
+// table text the reply side hands to the list.
 #include <filesystem>
 #include <fstream>
 
+#include "controls/QV_EditBar_EX.h"
+#include "controls/QV_EditList_EX.h"
+#include "module_info/TaSarTableFile.h"
 #include "tasar_page_support.h"
 
 namespace {
@@ -195,6 +199,33 @@ TEST_F(TaSarChecks, AFileFailingAtItsSecondRowLeavesThePageFree) {
     Page().Enter();
     EXPECT_TRUE(Holds(Queued(), "1 AT+GTTASEN?")) << c.what;
   }
+}
+
+TEST_F(TaSarChecks, TheListShowsTheRowsOfATableText) {
+  QV_EditList_EX list;
+  const CStringW tip = L"Please add/reduce by 0.5dBm per unit for the power edit";
+  const CStringW one = L"LTE,Band1,12.5@" + tip + L",12.0@" + tip + L",NA@" + tip + L",NA@" + tip + L",,#,,#,,#;";
+  const CStringW endc = L"ENDC-LTE,Band3,15.0@a,14.0@b,NA@c,NA@d,ENDC-NR,N78,13.0@e,12.0@f,NA@g,NA@h;";
+  const CStringW eleven = L"LTE,Band3,1.0@a,1.0@b,NA@c,NA@d,,#,,#,;";
+  const CStringW text = one + eleven + endc;
+  TaSarTableFile::ShowListText(&list, &text);
+  std::vector<QV_EditListExRow> rows;
+  list.GetRows(rows);
+  ASSERT_EQ(rows.size(), 2u);  // the row of eleven cells is skipped
+  EXPECT_EQ(rows[0].texts[QV_EditListExRow::kBand1], L"Band1");
+  EXPECT_EQ(rows[0].texts[QV_EditListExRow::kV0_1], L"12.5");  // the text before the at-sign
+  EXPECT_EQ(rows[0].texts[QV_EditListExRow::kRat2], L"");
+  EXPECT_EQ(rows[1].texts[QV_EditListExRow::kRat2], L"ENDC-NR");
+  EXPECT_EQ(rows[1].texts[QV_EditListExRow::kV0_2], L"13.0");
+  // The text after it is the cell's tip.
+  EXPECT_EQ(CStringW(list.GetBar(0)->GetEdit(QV_EditBar_EX::kValueV0, 1)->GetToolTip().GetData()), tip);
+  EXPECT_EQ(CStringW(list.GetBar(1)->GetEdit(QV_EditBar_EX::kValueV2, 2)->GetToolTip().GetData()), L"f");
+  // An empty text empties the list.
+  const CStringW empty;
+  TaSarTableFile::ShowListText(&list, &empty);
+  rows.clear();
+  list.GetRows(rows);
+  EXPECT_TRUE(rows.empty());
 }
 
 }  // namespace
