@@ -281,8 +281,15 @@ TEST(TaSarPageEndToEnd, TablesEditedWrittenAndCleared) {
     EXPECT_EQ(CStringW(endc->GetEdit(QV_EditBar_EX::kValueV0, 1)->GetToolTip().GetData()), kValueTip);
     EXPECT_EQ(CStringW(endc->GetEdit(QV_EditBar_EX::kValueV0, 2)->GetToolTip().GetData()), kValueTip);
   });
-  wb.Then("the multi-table box", [&] { return wb.Click(L"1_11_SeleteMulTable") && Visible(wb, L"1_11_MulTable_Box"); });
+  wb.Do("open the multi-table box", [&] { EXPECT_TRUE(wb.Click(L"1_11_SeleteMulTable")); });
+  wb.Then("the multi-table box", [&] { return Visible(wb, L"1_11_MulTable_Box"); });
+  // The picture once the window has painted the box.
+  wb.Then("painted", [&, since = std::make_shared<Clock::time_point>()] {
+    if (*since == Clock::time_point()) *since = Clock::now();
+    return Clock::now() - *since > 500ms;
+  });
   wb.Do("its boxes", [&] {
+    EXPECT_TRUE(Visible(wb, L"1_11_MulTable_Box"));
     EXPECT_TRUE(win32::display::WritePng(wb.dialog().m_hWnd,
                                          testing_support::ShotPath(WORKBENCH_SHOT_DIR, "tasar_page_tables")));
     Tick(wb, L"1_11_Mode_3", true);
@@ -297,7 +304,11 @@ TEST(TaSarPageEndToEnd, TablesEditedWrittenAndCleared) {
     EXPECT_EQ(TickedTables(wb), (std::vector<int>{20, 30}));  // no box ticks table 0 but its own
     Tick(wb, L"1_11_Mode_10", false);
     EXPECT_TRUE(TickedTables(wb).empty());
-    // One cell edited, then its row's Set.
+    EXPECT_TRUE(wb.Click(L"1_11_SeleteMulTable"));
+  });
+  // The box closed again brings the list's first rows back into view.
+  wb.Then("the box closed", [&] { return !Visible(wb, L"1_11_MulTable_Box"); });
+  wb.Do("one cell edited, then its row's Set", [&] {
     QV_EditBar_EX* bar = List(wb)->GetBar(1);
     bar->GetEdit(QV_EditBar_EX::kValueV0, 1)->SetText(L"21.0");
     EXPECT_TRUE(ClickControl(wb, bar->GetSetButton()));
