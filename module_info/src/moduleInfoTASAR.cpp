@@ -328,7 +328,11 @@ void moduleInfoTASAR::OnClick(const CStringW& name) {
   } else if (name == L"1_11_read_ta_sar_button") {
     AlignRuleWithLabel();
     EnableControl(L"1_11_read_ta_sar_button", false);
-    SetSlotText(16, L"");  // the list empties with the next payload
+    {
+      // The slots are the result pump's too.
+      std::lock_guard<std::mutex> guard(m_slotLock);
+      SetSlotText(16, L"");  // the list empties with the next payload
+    }
     ReadTableFromModule(ComboSelection(L"1_11_modify_table_combo"));
   } else if (name == L"1_11_export_from_read_table") {
     std::vector<QV_EditListExRow> rows;

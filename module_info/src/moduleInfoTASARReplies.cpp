@@ -270,13 +270,16 @@ void moduleInfoTASAR::OnATResponse(CAtRequestItem item) {
       ShowClearResult(item, ok);
       break;
     case 8:
-      if (item.m_nTrailingValue == m_nReadSerial) RenderTableReply(item);
-      break;
     case 9:
       if (item.m_nTrailingValue != m_nReadSerial) break;  // a read given up already
       if (ok) {
-        SendNextPendingRead();
+        if (index == 8)
+          RenderTableReply(item);
+        else
+          SendNextPendingRead();
       } else {
+        // A table reply without its "OK" (an error, or the engine giving the
+        // command up) is a failed read, never an empty table.
         m_PendingReadItems.clear();
         m_strCfgReply.Empty();
         m_waitDeadline[kWaitRead] = 0;

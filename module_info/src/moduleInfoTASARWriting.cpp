@@ -154,9 +154,9 @@ void moduleInfoTASAR::ContinueTableWrite(const CAtRequestItem& item, bool ok, bo
   // A reply of a write that has ended (given up after its bound) is not ours.
   if (item.m_nTrailingValue != m_nWriteSerial || m_PendingCfgCommands.empty()) return;
   // No final line: the engine gave the command up; it ends the write as an
-  // error does.
+  // error does, told as a write that got no answer.
   if ((error && !ok) || !finished) {
-    EndTableWriteLocked(false, m_strWriteCommand);
+    EndTableWriteLocked(!finished, m_strWriteCommand);
     return;
   }
   ++m_nWriteIndex;
