@@ -14,16 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AtResultDispatcher.h"
-#include "app/ComThread_Process.h"
-#include "app/RoutedPage.h"
 #include "bench_support.h"
-#include "bench_window.h"
 #include "controls/CCst_ComboUI.h"
 #include "controls/QV_EditList_EX.h"
-#include "duilib/UIlib.h"
 #include "module_info/moduleInfoTASAR.h"
-#include "orvessa/ControlFactory.h"
+#include "page_bench.h"
 #include "sim/sim_process.h"
 #include "win32/display.h"
 #include "win32/message_box.h"
@@ -35,13 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr int kRows = 120;
 constexpr int kAnswers = 50;
-
-#define WIDEN2(x) L##x
-#define WIDEN(x) WIDEN2(x)
-
-struct Factory : DuiLib::IDialogBuilderCallback {
-  DuiLib::CControlUI* CreateControl(LPCTSTR tag) override { return CreateWorkbenchControl(tag); }
-};
 
 // Routes the page's replies and flushes as the workbench's page list does.
 class TaSarRoute : public IRoutedPage {
@@ -116,30 +104,21 @@ int main() {
     if (fd >= 0) ::close(fd);
     if (!ok) std::fprintf(stderr, "tasar_write: the module did not answer the plain commands\n");
 
-    DuiLib::CPaintManagerUI::SetResourcePath(WIDEN(ORVESSA_SKIN_ROOT));
-    HWND hwnd = bench::CreateBenchWindow(L"TaSarWrite", 1620, 950);
-    auto pm = std::make_unique<DuiLib::CPaintManagerUI>();
-    bench::g_pm = pm.get();
-    pm->Init(hwnd);
-    Factory factory;
-    DuiLib::CDialogBuilder builder;
-    DuiLib::CControlUI* skin = builder.Create(L"//skin//xml//duilib.xml", nullptr, &factory, pm.get());
-    if (skin) pm->AttachDialog(skin);
-    DuiLib::CControlUI* listControl = skin ? pm->FindControl(L"1_11_ta_sar_EditList_read") : nullptr;
+    TaSarRoute route;
+    PageShowReceiver receiver;
+    bench::PageBench bench("tasar_write", 1620, 950);
+    DuiLib::CPaintManagerUI* pm = bench.PaintManager();
+    DuiLib::CControlUI* listControl = bench.SkinBuilt() ? pm->FindControl(L"1_11_ta_sar_EditList_read") : nullptr;
     auto* list = listControl ? static_cast<QV_EditList_EX*>(listControl->GetInterface(L"QV_EditList_EX")) : nullptr;
-    DuiLib::CControlUI* profileControl = skin ? pm->FindControl(L"1_11_modify_table_combo") : nullptr;
-    DuiLib::CControlUI* container = skin ? pm->FindControl(L"ModuleInfo_TA_SAR") : nullptr;
+    DuiLib::CControlUI* profileControl = bench.SkinBuilt() ? pm->FindControl(L"1_11_modify_table_combo") : nullptr;
+    DuiLib::CControlUI* container = bench.SkinBuilt() ? pm->FindControl(L"ModuleInfo_TA_SAR") : nullptr;
     if (!list || !profileControl || !container) {
-      std::fprintf(stderr, "tasar_write: the skin did not build\n");
+      std::fprintf(stderr, "tasar_write: the skin has no TA-SAR page\n");
       return 1;
     }
-    PageShowReceiver receiver;
-    pm->AddNotifier(&receiver);
     moduleInfoTASAR& page = *moduleInfoTASAR::GetInstance();
-    page.Init(pm.get());
-    TaSarRoute route;
-    CAtResultDispatcher::GetInstance()->RegisterPage(moduleInfoTASAR::kPageId, &route);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(hwnd);
+    page.Init(pm);
+    bench.RoutePage(moduleInfoTASAR::kPageId, &route, &receiver);
 
     // The page is the one shown, as after a click on its menu option: the
     // list gives back only the rows of a shown page.
@@ -153,10 +132,7 @@ int main() {
     if (auto* profile = static_cast<CCst_ComboUI*>(profileControl->GetInterface(L"CCst_ComboUI")))
       profile->SelectItemQuiet(7);
 
-    ComThread_Process* engine = ComThread_Process::GetInstance();
-    ThreadStopFlags& flags = *engine->StopFlags();
-    engine->StartThreads(hwnd);
-    ok = ok && engine->ConnectCom(simulator.port("at").comNumber);
+    ok = ok && bench.StartEngine(simulator.port("at").comNumber, false);
     for (int i = 0; ok && i < kRounds; ++i) {
       win32::msgbox::SetScriptedAnswers({IDOK});
       const auto start = Clock::now();
@@ -176,17 +152,8 @@ int main() {
       if (ok) rounds.push_back(std::chrono::duration_cast<std::chrono::microseconds>(end - start).count());
     }
     if (!ok) std::fprintf(stderr, "tasar_write: a write did not end (%zu rounds done)\n", rounds.size());
-    flags.RaiseAll();
-    const DWORD stopStart = GetTickCount();
-    while (!flags.AllWorkersStopped() && GetTickCount() - stopStart < 5500) Sleep(5);
-    CAtResultDispatcher::GetInstance()->RegisterPage(moduleInfoTASAR::kPageId, nullptr);
-    CAtResultDispatcher::GetInstance()->SetOwnerWindow(nullptr);
+    bench.StopEngine();
     page.Init(nullptr);
-    if (flags.AllWorkersStopped()) bench::RunUiUntil([] { return false; }, 50);
-    pm->RemoveNotifier(&receiver);
-    DestroyWindow(hwnd);
-    bench::g_pm = nullptr;
-    pm.reset();
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
