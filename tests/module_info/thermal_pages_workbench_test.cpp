@@ -340,10 +340,14 @@ TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
   auto start = std::make_shared<double>(0);
   auto unthrottled = std::make_shared<double>(0);
   run.Connect();
+  wb.Do("no traffic, long enough to settle", [&] {
+    ASSERT_EQ(run.sim.Order("traffic rate 0 0"), "ok");
+    ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok");
+  });
   GoTo(wb, "the thermal monitor", L"opt_ModuleInfo_Thermal_2", 113);
-  wb.Then("a first reading", [&] {
+  wb.Then("a first reading", [&, since = std::make_shared<Clock::time_point>(Clock::now())] {
     *start = Degrees(wb, L"1_13_Temperature_S_2_LB");
-    return !std::isnan(*start);
+    return Clock::now() - *since > 1500ms && !std::isnan(*start);
   }, 5s);
   wb.Do("heavy traffic for five minutes", [&] {
     ASSERT_EQ(run.sim.Order("traffic rate 20000000 2000000"), "ok");

@@ -546,16 +546,27 @@ TEST(OtaPageWorkbench, TheNrSwitchItsFailureAndTheTestModeOfEachRat) {
   wb.Run(150s);
 }
 
-// In META mode the module's AT port is silent: every chain the page starts
-// on entry ends by its watchdog, and no control stays disabled.
-TEST(OtaPageWorkbench, InMetaModeEntryLeavesNoControlDisabled) {
+// A switch into META mode clears the AT queue and leaves the AT port
+// silent: a set-all batch under way and the read that entering the page
+// starts both end by their watchdogs, and no control stays disabled.
+TEST(OtaPageWorkbench, InMetaModeNoControlStaysDisabled) {
   OtaRun run;
   Workbench& wb = run.wb;
+  std::size_t journal = 0;
   std::filesystem::create_symlink(METACORE_LIBRARY,
                                   run.programFolder / std::filesystem::path(METACORE_LIBRARY).filename());
   moduleInfoOTA::SetChainBoundMs(1500);
-  wb.Then("connected", [&] { return wb.Text(L"0_1_Connect_BT") == L"Disconnect"; }, 10s);
-  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("a slowed module and set all", [&] {
+    ASSERT_EQ(run.sim.Order("delay at 30"), "ok");
+    journal = Journal().size();
+    wb.Click(L"1_10_set_all_tx_power_to_module_button");
+  });
+  wb.Then("the batch runs", [&] {
+    return !Enabled(wb, L"1_10_set_all_tx_power_to_module_button") &&
+           CountCommands(testing_support::SimLog(run.sim), "AT+GTTXPWR=") >= 2;
+  }, 10s);
   wb.Then("the META entry is chosen", [&] {
     auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
     for (int i = 0; i < combo->GetCount(); ++i)
@@ -567,14 +578,20 @@ TEST(OtaPageWorkbench, InMetaModeEntryLeavesNoControlDisabled) {
     return false;
   });
   wb.Then("in META mode", [&] { return run.sim.Order("meta mode") == "ok on"; }, 10s);
-  GoTo(wb, "the OTA page", L"opt_ModuleInfo_OTA", 110);
-  wb.Then("the read ends by its watchdog", [&] {
-    return CountLinesWith(LogLines(), "moduleInfoOTA: default power read got no reply within 1500 ms") == 1;
+  wb.Then("the batch ends by its watchdog", [&] {
+    return JournalSince(journal).find("\tSet failed ! CMD: AT+GTTXPWR=") != std::string::npos && NoneDisabled(wb);
   }, 10s);
-  wb.Then("every control comes back", [&] { return NoneDisabled(wb); }, 15s);
-  wb.Do("with nothing read", [&] { EXPECT_TRUE(Rows(wb).empty()); });
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  GoTo(wb, "the OTA page again", L"opt_ModuleInfo_OTA", 110);
+  wb.Then("its read ends by its watchdog", [&] {
+    return CountLinesWith(LogLines(), "moduleInfoOTA: default power read got no reply within 1500 ms") >= 1;
+  }, 10s);
+  wb.Do("and every control is enabled", [&] {
+    EXPECT_TRUE(NoneDisabled(wb));
+    run.sim.Order("delay at 0");
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
-  wb.Run(60s);
+  wb.Run(90s);
   moduleInfoOTA::SetChainBoundMs(moduleInfoOTA::kDefaultChainBoundMs);
 }
 
