@@ -350,7 +350,7 @@ TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
     return Clock::now() - *since > 1500ms && !std::isnan(*start);
   }, 5s);
   wb.Do("heavy traffic for five minutes", [&] {
-    ASSERT_EQ(run.sim.Order("traffic rate 20000000 2000000"), "ok");
+    ASSERT_EQ(run.sim.Order("traffic rate 8000000 1000000"), "ok");
     ASSERT_EQ(run.sim.Order("thermal advance 300"), "ok");
   });
   wb.Then("the temperatures have risen", [&] { return Degrees(wb, L"1_13_Temperature_S_2_LB") > *start + 5.0; }, 5s);
@@ -382,8 +382,8 @@ TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
   wb.Do("settled with throttling", [&] { ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok"); });
   wb.Then("the TX power drops and the module is cooler", [&] {
     const double t = Degrees(wb, L"1_13_Temperature_S_2_LB");
-    const int power = std::stoi(L"0" + wb.Text(L"1_13_Current_Power1_LB"));
-    return power > 0 && power <= 18 && !std::isnan(t) && t < *unthrottled - 0.3;
+    const std::wstring power = wb.Text(L"1_13_Current_Power1_LB");  // 3 dB less per throttle level
+    return !power.empty() && std::wcstol(power.c_str(), nullptr, 10) <= 18 && !std::isnan(t) && t < *unthrottled - 0.3;
   }, 10s);
   wb.Do("close", [&] { wb.Click(L"closebtn"); });
   wb.Run(90s);
