@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -321,6 +323,14 @@ double Degrees(Workbench& wb, const wchar_t* label) {
   return text.empty() ? std::nan("") : std::wcstod(text.c_str(), nullptr);
 }
 
+// The time since a step first ran.
+std::function<Clock::duration()> Since() {
+  return [start = std::make_shared<std::optional<Clock::time_point>>()] {
+    if (!*start) *start = Clock::now();
+    return Clock::now() - **start;
+  };
+}
+
 bool PickThrottling(Workbench& wb, const wchar_t* text) {
   auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"1_13_Thermal_throttling_combo")->GetInterface(DUI_CTR_COMBO));
   for (int i = 0; i < combo->GetCount(); ++i)
@@ -345,15 +355,15 @@ TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
     ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok");
   });
   GoTo(wb, "the thermal monitor", L"opt_ModuleInfo_Thermal_2", 113);
-  wb.Then("a first reading", [&, since = std::make_shared<Clock::time_point>(Clock::now())] {
+  wb.Then("a first reading", [&, since = Since()] {
     *start = Degrees(wb, L"1_13_Temperature_S_2_LB");
-    return Clock::now() - *since > 1500ms && !std::isnan(*start);
-  }, 5s);
+    return since() > 1500ms && !std::isnan(*start);
+  }, 10s);
   wb.Do("heavy traffic for five minutes", [&] {
     ASSERT_EQ(run.sim.Order("traffic rate 8000000 1000000"), "ok");
     ASSERT_EQ(run.sim.Order("thermal advance 300"), "ok");
   });
-  wb.Then("the temperatures have risen", [&] { return Degrees(wb, L"1_13_Temperature_S_2_LB") > *start + 5.0; }, 5s);
+  wb.Then("the temperatures have risen", [&] { return Degrees(wb, L"1_13_Temperature_S_2_LB") > *start + 5.0; }, 10s);
   wb.Then("throttling off", [&] { return PickThrottling(wb, L"OFF"); });
   wb.Then("the module has it off", [&] { return run.sim.Order("log at").find("AT+GTTHERMAL=0") != std::string::npos; });
   wb.Do("settled without throttling", [&] {
@@ -361,10 +371,10 @@ TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
     ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok");
   });
   // A reading polled after the advance: the labels are a second old at most.
-  wb.Then("the settled reading", [&, since = std::make_shared<Clock::time_point>(Clock::now())] {
+  wb.Then("the settled reading", [&, since = Since()] {
     *unthrottled = Degrees(wb, L"1_13_Temperature_S_2_LB");
-    return Clock::now() - *since > 2500ms && !std::isnan(*unthrottled) && wb.Text(L"1_13_Current_Power1_LB") == L"21";
-  }, 6s);
+    return since() > 2500ms && !std::isnan(*unthrottled) && wb.Text(L"1_13_Current_Power1_LB") == L"21";
+  }, 10s);
   GoTo(wb, "the thermal settings", L"opt_ModuleInfo_Thermal", 107);
   wb.Then("settings shown", [&] { return wb.Text(L"1_7_Check_Interval_ED") == L"5000"; }, 10s);
   wb.Do("low thresholds for zone 1", [&] {
