@@ -4,8 +4,11 @@
 // live monitor with its rates, throttling and recording file. The pages are
 // kept as thermal_settings_page.png, customizer_page.png and
 // thermal_monitor_page.png in the build folder.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -204,6 +207,63 @@ TEST(ThermalPagesWorkbench, CustomizerReadsSetsAndExports) {
   EXPECT_NE(log.find("AT+GTACT=20,6,3,1,2,4,5,8,101"), std::string::npos);
 }
 
+bool SelectText(Workbench& wb, const wchar_t* name, const wchar_t* text) {
+  auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(name)->GetInterface(DUI_CTR_COMBO));
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemAt(i)->GetText().str() == std::wstring(text)) {
+      combo->SelectItem(i);
+      return true;
+    }
+  return false;
+}
+
+// Set RAT changes the module's mode and preferences, read back by the page;
+// the access-URL query follows the module's firmware on both sides of the
+// gate, as the strip reads the module's firmware.
+TEST(ThermalPagesWorkbench, CustomizerSetRatAndTheFirmwareGate) {
+  PageRun run;
+  Workbench& wb = run.wb;
+  std::size_t journal = 0;
+  ASSERT_EQ(run.sim.Order("set firmware 81600.0000.00.29.21.10"), "ok");
+  run.Connect();
+  GoTo(wb, "the customizer page", L"opt_ModuleInfo_Customizer", 112);
+  wb.Then("its first read", [&] {
+    return wb.Find(L"1_12_Set_band_button")->IsEnabled() && wb.Text(L"1_12_ACT1_et") == L"NR-RAN";
+  }, 10s);
+  wb.Then("NR-RAN/LTE preferring LTE", [&] {
+    return SelectText(wb, L"1_12_RATs_Select_CB", L"NR-RAN/LTE") && SelectText(wb, L"1_12_RAT_Prefer_1_CB", L"LTE");
+  });
+  wb.Do("Set RAT", [&] {
+    if (auto* p2 = static_cast<DuiLib::CComboUI*>(wb.Find(L"1_12_RAT_Prefer_2_CB")->GetInterface(DUI_CTR_COMBO)))
+      p2->SelectItem(-1);
+    EXPECT_TRUE(Press(wb, L"1_12_Set_RAT_button"));
+  });
+  wb.Then("the module's new preference reads back", [&] {
+    return wb.Text(L"1_12_ACT1_et") == L"LTE" && wb.Text(L"1_12_ACT2_et") == L"NR-RAN" &&
+           wb.Find(L"1_12_Set_band_button")->IsEnabled();
+  }, 15s);
+  wb.Do("the command and the access URL on the newer firmware", [&] {
+    EXPECT_NE(run.sim.Order("log at").find("\tat+gtact=17,3,6"), std::string::npos) << run.sim.Order("log at");
+    EXPECT_EQ(wb.Text(L"4_1_FW_RHED"), L"81600.0000.00.29.21.10");
+    EXPECT_TRUE(Press(wb, L"1_12_Query_Current_Access_URL_BT"));
+  });
+  wb.Then("the URL", [&] {
+    return wb.Text(L"1_12_Current_Access_URL_ShOW_LB") == L"coaps://bootstrap.simnet.test:5684";
+  }, 10s);
+  wb.Do("an older firmware", [&] { ASSERT_EQ(run.sim.Order("set firmware 81600.0000.00.29.9.00"), "ok"); });
+  // The strip reads the module's identity again every 30 s.
+  wb.Then("the strip shows it", [&] { return wb.Text(L"4_1_FW_RHED") == L"81600.0000.00.29.9.00"; }, 35s);
+  wb.Do("query the URL", [&] {
+    journal = Journal().size();
+    EXPECT_TRUE(Press(wb, L"1_12_Query_Current_Access_URL_BT"));
+  });
+  wb.Then("the gate refuses it", [&] {
+    return Journal().substr(journal).find("Query are not supported in the current FW version.") != std::string::npos;
+  });
+  wb.Do("close", [&] { wb.Click(L"closebtn"); });
+  wb.Run(120s);
+}
+
 TEST(ThermalPagesWorkbench, MonitorShowsRecordsAndThrottles) {
   PageRun run;
   Workbench& wb = run.wb;
@@ -255,6 +315,88 @@ TEST(ThermalPagesWorkbench, MonitorShowsRecordsAndThrottles) {
   EXPECT_EQ(csv.rfind("Time,Connect Band,Connect Band,Sensor1", 0), 0u) << csv.substr(0, 200);
   EXPECT_EQ(csv.find("Time,", 1), std::string::npos);
   EXPECT_NE(csv.find(",B3,N78,"), std::string::npos);
+}
+
+// A sensor label's temperature in degrees; NaN while it is blank.
+double Degrees(Workbench& wb, const wchar_t* label) {
+  const std::wstring text = wb.Text(label);
+  return text.empty() ? std::nan("") : std::wcstod(text.c_str(), nullptr);
+}
+
+// The time since a step first ran.
+std::function<Clock::duration()> Since() {
+  return [start = std::make_shared<std::optional<Clock::time_point>>()] {
+    if (!*start) *start = Clock::now();
+    return Clock::now() - **start;
+  };
+}
+
+bool PickThrottling(Workbench& wb, const wchar_t* text) {
+  auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"1_13_Thermal_throttling_combo")->GetInterface(DUI_CTR_COMBO));
+  for (int i = 0; i < combo->GetCount(); ++i)
+    if (combo->GetItemAt(i)->GetText().str() == std::wstring(text)) {
+      combo->SelectItem(i);
+      return Press(wb, L"1_13_set_Thermal_throttling_button");
+    }
+  return false;
+}
+
+// Traffic heats the module; with page 107's thresholds set low and the
+// throttling on, the TX power drops and the temperatures settle lower than
+// with the throttling off.
+TEST(ThermalPagesWorkbench, TrafficHeatsAndThrottlingCools) {
+  PageRun run;
+  Workbench& wb = run.wb;
+  auto start = std::make_shared<double>(0);
+  auto unthrottled = std::make_shared<double>(0);
+  run.Connect();
+  wb.Do("no traffic, long enough to settle", [&] {
+    ASSERT_EQ(run.sim.Order("traffic rate 0 0"), "ok");
+    ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok");
+  });
+  GoTo(wb, "the thermal monitor", L"opt_ModuleInfo_Thermal_2", 113);
+  wb.Then("a first reading", [&, since = Since()] {
+    *start = Degrees(wb, L"1_13_Temperature_S_2_LB");
+    return since() > 1500ms && !std::isnan(*start);
+  }, 10s);
+  wb.Do("heavy traffic for five minutes", [&] {
+    ASSERT_EQ(run.sim.Order("traffic rate 8000000 1000000"), "ok");
+    ASSERT_EQ(run.sim.Order("thermal advance 300"), "ok");
+  });
+  wb.Then("the temperatures have risen", [&] { return Degrees(wb, L"1_13_Temperature_S_2_LB") > *start + 5.0; }, 10s);
+  wb.Then("throttling off", [&] { return PickThrottling(wb, L"OFF"); });
+  wb.Then("the module has it off", [&] { return run.sim.Order("log at").find("AT+GTTHERMAL=0") != std::string::npos; });
+  wb.Do("settled without throttling", [&] {
+    ASSERT_EQ(run.sim.Order("sensor 1 60000"), "ok");
+    ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok");
+  });
+  // A reading polled after the advance: the labels are a second old at most.
+  wb.Then("the settled reading", [&, since = Since()] {
+    *unthrottled = Degrees(wb, L"1_13_Temperature_S_2_LB");
+    return since() > 2500ms && !std::isnan(*unthrottled) && wb.Text(L"1_13_Current_Power1_LB") == L"21";
+  }, 10s);
+  GoTo(wb, "the thermal settings", L"opt_ModuleInfo_Thermal", 107);
+  wb.Then("settings shown", [&] { return wb.Text(L"1_7_Check_Interval_ED") == L"5000"; }, 10s);
+  wb.Do("low thresholds for zone 1", [&] {
+    const auto edits = ThresholdEdits(wb);
+    edits[0]->SetText(L"30000");
+    edits[1]->SetText(L"40000");
+    wb.Find(L"1_7_Check_Interval_ED")->SetText(L"1000");
+    EXPECT_TRUE(Press(wb, L"1_7_Set_Threshold_Zone_1_BT"));
+    EXPECT_TRUE(Press(wb, L"1_7_Set_Check_Interval_BT"));
+  });
+  wb.Then("the interval reads back", [&] { return wb.Text(L"1_7_Check_Interval_ED") == L"1000"; }, 10s);
+  GoTo(wb, "the monitor again", L"opt_ModuleInfo_Thermal_2", 113);
+  wb.Then("throttling on", [&] { return PickThrottling(wb, L"ON"); });
+  wb.Then("the module has it on", [&] { return run.sim.Order("log at").find("AT+GTTHERMAL=1") != std::string::npos; });
+  wb.Do("settled with throttling", [&] { ASSERT_EQ(run.sim.Order("thermal advance 600"), "ok"); });
+  wb.Then("the TX power drops and the module is cooler", [&] {
+    const double t = Degrees(wb, L"1_13_Temperature_S_2_LB");
+    const std::wstring power = wb.Text(L"1_13_Current_Power1_LB");  // 3 dB less per throttle level
+    return !power.empty() && std::wcstol(power.c_str(), nullptr, 10) <= 18 && !std::isnan(t) && t < *unthrottled - 0.3;
+  }, 10s);
+  wb.Do("close", [&] { wb.Click(L"closebtn"); });
+  wb.Run(90s);
 }
 
 // The monitor polls each second while the user moves between the three

@@ -24,6 +24,7 @@ class CComboWnd : public CWindowWnd {
 
  private:
   void GiveItemsBack();
+  void ShowSelection();
 
   CComboUI* m_pOwner;
   int m_iOldSel;
@@ -66,6 +67,25 @@ bool CComboWnd::Open() {
   ::ShowWindow(m_hWnd, SW_SHOW);
   ::SetFocus(m_hWnd);
   return true;
+}
+
+// Scrolls the list so that the combo's selected item is within it.
+void CComboWnd::ShowSelection() {
+  if (!m_pOwner || !m_pLayout) return;
+  CControlUI* item = m_pOwner->GetItemAt(m_pOwner->GetCurSel());
+  if (!item) return;
+  m_pm.UpdateLayout();
+  const RECT at = item->GetPos();
+  const RECT box = m_pLayout->GetPos();
+  SIZE pos = m_pLayout->GetScrollPos();
+  const LONG top = box.top + 1, bottom = box.bottom - 1;  // inside the list's one-pixel inset
+  if (at.top < top)
+    pos.cy -= top - at.top;
+  else if (at.bottom > bottom)
+    pos.cy += at.bottom - bottom;
+  else
+    return;
+  m_pLayout->SetScrollPos(pos);
 }
 
 void CComboWnd::GiveItemsBack() {
@@ -123,9 +143,20 @@ LRESULT CComboWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         event.chKey = static_cast<TCHAR>(wParam);
         event.pSender = m_pOwner;
         m_pOwner->DoEvent(event);
+        ShowSelection();
         return 0;
       }
       break;
+    case WM_MOUSEWHEEL:
+      // The wheel scrolls the open list, not the page under the combo (its
+      // items would hand the event to the combo, which passes it on).
+      if (m_pLayout) {
+        if (GET_WHEEL_DELTA_WPARAM(wParam) > 0)
+          m_pLayout->LineUp();
+        else
+          m_pLayout->LineDown();
+      }
+      return 0;
     case WM_KILLFOCUS:
       if (reinterpret_cast<HWND>(wParam) != m_hWnd) PostMessage(WM_CLOSE);
       break;

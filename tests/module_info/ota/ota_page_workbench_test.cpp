@@ -4,6 +4,7 @@
 // the module and the read button shows it, and a muted default read ends by
 // its watchdog. The page after its first read is kept as ota_page.png in the
 // build folder.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -33,6 +34,12 @@ int CountCommands(const std::vector<std::string>& commands, const std::string& p
 std::string Journal() {
   std::ifstream in(win32::msgbox::JournalPath());
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The journal's text from `mark` on (its size at an earlier step).
+std::string JournalSince(std::size_t mark) {
+  const std::string all = Journal();
+  return mark < all.size() ? all.substr(mark) : std::string();
 }
 
 bool Enabled(Workbench& wb, const wchar_t* name) {
@@ -65,6 +72,27 @@ void SelectCombo(Workbench& wb, const wchar_t* name, const wchar_t* text) {
 
 std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from) {
   return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+}
+
+// The four TX power controls and the six forced-TX inputs.
+bool NoneDisabled(Workbench& wb) {
+  for (const wchar_t* name :
+       {L"1_10_read_tx_power_button", L"1_10_set_all_tx_power_to_module_button", L"1_10_TxPower_EditList_read",
+        L"1_10_Reset_all_tx_power_to_module_button", L"1_10_ForceTxPower_RAT_CB", L"1_10_ForceTxPower_Band_CB",
+        L"1_10_ForceTxPower_Channel_CB", L"1_10_ForceTxPower_Power_ED", L"1_10_ForceTxPower_Channel_ED",
+        L"1_10_ForceTxPower_ANT_CB", L"1_10_ForceTxPower_Switch_BT", L"1_10_ForceTxPower_Set_BT"})
+    if (!Enabled(wb, name)) return false;
+  return true;
+}
+
+void SendRow(Workbench& wb, const wchar_t* notification, const wchar_t* rat, const wchar_t* band,
+             const wchar_t* defaultPower, const wchar_t* power) {
+  auto* row = new QV_EditListExRow();  // the page takes it
+  row->texts[QV_EditListExRow::kRat1] = rat;
+  row->texts[QV_EditListExRow::kBand1] = band;
+  row->texts[QV_EditListExRow::kS0] = defaultPower;
+  row->texts[QV_EditListExRow::kV0_1] = power;
+  wb.pm().SendNotify(wb.Find(L"1_10_TxPower_EditList_read"), notification, reinterpret_cast<WPARAM>(row), 0, true);
 }
 
 void GoTo(Workbench& wb, const std::string& name, const wchar_t* option, int pageId) {
@@ -272,13 +300,299 @@ TEST(OtaPageWorkbench, TheNrAntennaSwitchRebootsTheModule) {
     EXPECT_EQ(sent, (std::vector<std::string>{"AT+GTNRANTSTATE=1,17,78,3,1", "AT+CFUN=15"}));
     EXPECT_TRUE(Enabled(wb, L"1_10_ForceTxPower_Set_BT"));  // no test mode started
   });
-  wb.Then("the link drops", [&] { return wb.Text(L"0_1_Connect_BT") != L"Disconnect"; }, 10s);
+  wb.Then("the link drops and the panel shows it", [&] { return wb.Text(L"0_1_Connect_BT") == L"Connect"; }, 10s);
   wb.Then("the module comes back with the new state", [&] {
     return run.sim.Order("show rf").find("\tnrant 41:2/2 77:2/2 78:3/3 79:2/2") != std::string::npos;
   }, 10s);
+  // As a user does: the port list is read again and the AT port picked,
+  // which connects.
+  wb.Then("a click reconnects", [&, last = std::make_shared<Clock::time_point>()] {
+    if (wb.Text(L"0_1_Connect_BT") == L"Disconnect") return true;
+    if (Clock::now() - *last < 2s) return false;
+    *last = Clock::now();
+    wb.Click(L"0_1_Refresh_BT");
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (std::wstring(combo->GetItemAt(i)->GetText().str()).find(L"AT Port") != std::wstring::npos) {
+        combo->SelectItem(-1);
+        combo->SelectItem(i);
+        break;
+      }
+    return false;
+  }, 30s);
+  wb.Do("choose the antenna again", [&] {
+    mark = testing_support::SimLog(run.sim).size();
+    SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"NR-RAN");
+    SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"N 78");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M1");
+  });
+  wb.Then("the antenna query reads 3", [&] {
+    return CountCommands(Since(testing_support::SimLog(run.sim), mark), "AT+GTNRANTSTATE=0,17") > 0 &&
+           moduleInfoOTA::GetInstance()->TxAntState() == 3;
+  }, 10s);
+  wb.Do("and Set now starts without asking", [&] {
+    win32::msgbox::SetScriptedAnswers({});
+    wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"3600000");
+    wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"20");
+    mark = testing_support::SimLog(run.sim).size();
+  });
+  wb.Then("Set", [&] { return wb.Click(L"1_10_ForceTxPower_Set_BT"); });
+  wb.Then("the NR transmission starts", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    return !sent.empty() && sent.back().rfind("AT+EGMC=1,\"NrForcedTx\",1,78,", 0) == 0;
+  }, 10s);
+  wb.Do("with no antenna write", [&] {
+    EXPECT_EQ(CountCommands(Since(testing_support::SimLog(run.sim), mark), "AT+GTNRANTSTATE=1"), 0);
+  });
+  wb.Then("OFF", [&] { return wb.Click(L"1_10_ForceTxPower_OFF_BT"); });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+  win32::msgbox::SetScriptedAnswers({});
+}
+
+TEST(OtaPageWorkbench, RowResetAndResetAllAgainstTheModule) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t mark = 0;
+  std::size_t journal = 0;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("a row ReSet of LTE BAND 3", [&] {
+    mark = testing_support::SimLog(run.sim).size();
+    SendRow(wb, QV_EditList_EX::kResetNotification, L"LTE", L"BAND 3", L"184", L"176");
+  });
+  wb.Then("sends the default and reads the table again", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    const QV_EditListExRow* lte3 = nullptr;
+    const std::vector<QV_EditListExRow> rows = Rows(wb);
+    lte3 = Row(rows, L"LTE", L"BAND 3");
+    return CountCommands(sent, "AT+EFMAXPWR?") == 1 && lte3 && lte3->texts[QV_EditListExRow::kV0_1].str() == L"184";
+  }, 10s);
+  wb.Do("the default went out", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "AT+EFMAXPWR=4,1,3,184,0");
+    journal = Journal().size();
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_Reset_all_tx_power_to_module_button");
+  });
+  wb.Then("reset all ends with its box and the controls back", [&] {
+    return JournalSince(journal).find("\tAll reset succeed!\tOK\t") != std::string::npos && NoneDisabled(wb);
+  }, 20s);
+  wb.Do("one write per row, the TxPower column, then the read", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    EXPECT_EQ(CountCommands(sent, "AT+EFMAXPWR="), 52);
+    EXPECT_EQ(CountCommands(sent, "AT+EFMAXPWR=4,1,3,184,0"), 1);
+    EXPECT_EQ(CountCommands(sent, "AT+EFMAXPWR=7,1,78,200,0"), 1);
+    EXPECT_EQ(CountCommands(sent, "AT+EFMAXPWR=4,1,1,0,0"), 1);  // an empty TxPower clears
+    EXPECT_EQ(sent.back(), "AT+EFMAXPWR?");
+    ASSERT_EQ(run.sim.Order("fail AT+EFMAXPWR=4,1,3,* error"), "ok");
+    journal = Journal().size();
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_Reset_all_tx_power_to_module_button");
+  });
+  wb.Then("a refused row names its command", [&] {
+    return JournalSince(journal).find("\tReset failed ! CMD: AT+EFMAXPWR=4,1,3,184,0") != std::string::npos &&
+           NoneDisabled(wb);
+  }, 20s);
+  wb.Do("and later rows are not sent", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "AT+EFMAXPWR=4,1,3,184,0");
+    ASSERT_EQ(run.sim.Order("fail AT+EFMAXPWR=4,1,3,* off"), "ok");
+    // A reply muted in the middle of set all: the watchdog ends the batch.
+    moduleInfoOTA::SetChainBoundMs(1500);
+    ASSERT_EQ(run.sim.Order("fail AT+GTTXPWR=4,3,* mute"), "ok");
+    journal = Journal().size();
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_set_all_tx_power_to_module_button");
+  });
+  wb.Then("a muted row ends the batch within the bound", [&] {
+    return JournalSince(journal).find("\tSet failed ! CMD: AT+GTTXPWR=4,3,184") != std::string::npos &&
+           NoneDisabled(wb);
+  }, 8s);
+  wb.Do("with no row after it", [&] {
+    const auto sent = Since(testing_support::SimLog(run.sim), mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "AT+GTTXPWR=4,3,184");
+    ASSERT_EQ(run.sim.Order("fail AT+GTTXPWR=4,3,* off"), "ok");
+  });
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
+  moduleInfoOTA::SetChainBoundMs(moduleInfoOTA::kDefaultChainBoundMs);
+}
+
+TEST(OtaPageWorkbench, TheNrSwitchItsFailureAndTheTestModeOfEachRat) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t mark = 0;
+  std::size_t journal = 0;
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("the NR-RAN panel", [&] {
+    SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"NR-RAN");
+    SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"N 78");
+    SelectCombo(wb, L"1_10_ForceTxPower_Channel_CB", L"N_78_35500");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+    wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"3600000");
+    wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"20");
+  });
+  wb.Then("the state query is answered", [&] { return moduleInfoOTA::GetInstance()->TxAntState() == 2; }, 10s);
+  wb.Do("Switch", [&] {
+    journal = Journal().size();
+    mark = testing_support::SimLog(run.sim).size();
+    wb.Click(L"1_10_ForceTxPower_Switch_BT");
+  });
+  wb.Then("succeeds", [&] {
+    return JournalSince(journal).find("\tSwitch ANT and Set power succeeded!\tOK\t") != std::string::npos &&
+           Enabled(wb, L"1_10_ForceTxPower_RAT_CB");
+  }, 10s);
+  wb.Do("its nine commands", [&] {
+    EXPECT_EQ(Since(testing_support::SimLog(run.sim), mark),
+              (std::vector<std::string>{"AT+CFUN=0", "AT+GTTXRTPO=0,1", "AT+GTTXRTPO=0,4", "AT+CFUN=4",
+                                        "AT+GTTXRTPO=1,7,2,18800,0,0", "AT+GTTXRTPO=0,7", "AT+CFUN=4",
+                                        "AT+GTTXRTPO=2,7,78,3600000,20,0", "AT+GTTXRTPO=1,7,78,3600000,20,0"}));
+    ASSERT_EQ(run.sim.Order("fail AT+GTTXRTPO=1,* error"), "ok");
+    journal = Journal().size();
+    wb.Click(L"1_10_ForceTxPower_Switch_BT");
+  });
+  wb.Then("a refused start fails and the inputs come back", [&] {
+    return JournalSince(journal).find("\tSwitch ANT and Set power failed!\tOK\t") != std::string::npos &&
+           NoneDisabled(wb);
+  }, 10s);
+  wb.Do("the UMTS test mode", [&] {
+    ASSERT_EQ(run.sim.Order("fail AT+GTTXRTPO=1,* off"), "ok");
+    SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"UMTS");
+    SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"BAND 1");
+    SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+    wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"9750");
+    wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"23");
+    mark = testing_support::SimLog(run.sim).size();
+  });
+  // Each RAT: Set starts with its commands, the buttons swap and the module
+  // runs its test; OFF stops it and the buttons swap back.
+  struct Rat {
+    const char* name;
+    std::vector<std::string> start;
+    std::string stop;
+  };
+  auto rats = std::make_shared<std::vector<Rat>>(std::vector<Rat>{
+      {"UMTS",
+       {"AT+EWMPOLICY=0", "AT+ECSRA=2,1,0,1,1,0", "AT+EFUN=0", "AT+ETXANT = 1,2,0,0,0", "AT+ERFTX = 0,0,1,9750,23"},
+       "AT+ERFTX = 0, 1"},
+      {"LTE", {"AT+ERAT=6,4", "AT+EFUN=0", "AT+ERFTX = 6,0,1,3,3,17475,1,0,0,0,50,0,23,1,0,0"}, "AT+ERFTX = 6,0,0"},
+      {"NR-RAN",
+       {"AT+CFUN=4", "AT+EGMC = 1,\"NrForceTxRx\",1,2,1",
+        "AT+EGMC=1,\"NrForcedTx\",1,78,100000,3600000,0,273,2,1,23,1"},
+       "AT+EGMC=1,\"NrForcedTx\", 0"}});
+  for (std::size_t i = 0; i < rats->size(); ++i) {
+    const std::string name = (*rats)[i].name;
+    if (name == "LTE")
+      wb.Do("the LTE example", [&] {
+        SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"LTE");
+        SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"BAND 3");
+        SelectCombo(wb, L"1_10_ForceTxPower_Channel_CB", L"Band_3_17475");
+        SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+        SelectCombo(wb, L"1_10_RB_BW_CB", L"10MHz");
+        SelectCombo(wb, L"1_10_MCS_RAT_CB", L"QPSK");
+        SelectCombo(wb, L"1_10_1stRB_RAT_CB", L"0");
+        SelectCombo(wb, L"1_10_RB_RAT_CB", L"50");
+        wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"1747500");
+        wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"23");
+        mark = testing_support::SimLog(run.sim).size();
+      });
+    if (name == "NR-RAN") {
+      wb.Do("the NR example", [&] {
+        SelectCombo(wb, L"1_10_ForceTxPower_RAT_CB", L"NR-RAN");
+        SelectCombo(wb, L"1_10_ForceTxPower_Band_CB", L"N 78");
+        SelectCombo(wb, L"1_10_ForceTxPower_Channel_CB", L"N_78_35500");
+        SelectCombo(wb, L"1_10_ForceTxPower_ANT_CB", L"M");
+        SelectCombo(wb, L"1_10_SCS_ANT_CB", L"30KHz");
+        SelectCombo(wb, L"1_10_RB_BW_CB", L"100MHz");
+        SelectCombo(wb, L"1_10_MCS_RAT_CB", L"DFT-QPSK");
+        SelectCombo(wb, L"1_10_1stRB_RAT_CB", L"0");
+        SelectCombo(wb, L"1_10_RB_RAT_CB", L"273");
+        wb.Find(L"1_10_ForceTxPower_Channel_ED")->SetText(L"3600000");
+        wb.Find(L"1_10_ForceTxPower_Power_ED")->SetText(L"23");
+      });
+      wb.Then("its state query is answered", [&] { return moduleInfoOTA::GetInstance()->TxAntState() == 2; }, 10s);
+      wb.Do("mark", [&] { mark = testing_support::SimLog(run.sim).size(); });
+    }
+    wb.Then("Set " + name, [&] { return wb.Click(L"1_10_ForceTxPower_Set_BT"); });
+    wb.Then(name + " runs", [&, i] {
+      return !Enabled(wb, L"1_10_ForceTxPower_Set_BT") && Enabled(wb, L"1_10_ForceTxPower_OFF_BT") &&
+             Since(testing_support::SimLog(run.sim), mark).size() >= (*rats)[i].start.size();
+    }, 10s);
+    wb.Do(name + " start commands", [&, i] {
+      EXPECT_EQ(Since(testing_support::SimLog(run.sim), mark), (*rats)[i].start);
+      const std::string rf = run.sim.Order("show rf");
+      std::string start = (*rats)[i].start.back();  // the module keeps it without blanks
+      start.erase(std::remove(start.begin(), start.end(), ' '), start.end());
+      EXPECT_NE(rf.find("\tlaststart " + start), std::string::npos) << rf;
+      if ((*rats)[i].name != std::string("NR-RAN")) {
+        EXPECT_NE(rf.find("\ttestmode on running"), std::string::npos) << rf;
+      }
+      mark = testing_support::SimLog(run.sim).size();
+    });
+    wb.Then("OFF " + name, [&] { return wb.Click(L"1_10_ForceTxPower_OFF_BT"); });
+    wb.Then(name + " stops", [&, i] {
+      return Enabled(wb, L"1_10_ForceTxPower_Set_BT") &&
+             Since(testing_support::SimLog(run.sim), mark) == std::vector<std::string>{(*rats)[i].stop} &&
+             run.sim.Order("show rf").find(" running") == std::string::npos;
+    }, 10s);
+  }
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(150s);
+}
+
+// A switch into META mode clears the AT queue and leaves the AT port
+// silent: a set-all batch under way and the read that entering the page
+// starts both end by their watchdogs, and no control stays disabled.
+TEST(OtaPageWorkbench, InMetaModeNoControlStaysDisabled) {
+  OtaRun run;
+  Workbench& wb = run.wb;
+  std::size_t journal = 0;
+  std::filesystem::create_symlink(METACORE_LIBRARY,
+                                  run.programFolder / std::filesystem::path(METACORE_LIBRARY).filename());
+  moduleInfoOTA::SetChainBoundMs(1500);
+  run.EnterPage();
+  run.WaitTable("the first read");
+  wb.Do("a slowed module and set all", [&] {
+    ASSERT_EQ(run.sim.Order("delay at 30"), "ok");
+    journal = Journal().size();
+    wb.Click(L"1_10_set_all_tx_power_to_module_button");
+  });
+  wb.Then("the batch runs", [&] {
+    return !Enabled(wb, L"1_10_set_all_tx_power_to_module_button") &&
+           CountCommands(testing_support::SimLog(run.sim), "AT+GTTXPWR=") >= 2;
+  }, 10s);
+  wb.Then("the META entry is chosen", [&] {
+    auto* combo = static_cast<DuiLib::CComboUI*>(wb.Find(L"0_1_ConnectMode_CB")->GetInterface(DUI_CTR_COMBO));
+    for (int i = 0; i < combo->GetCount(); ++i)
+      if (std::wstring(combo->GetItemAt(i)->GetText().str()).find(L"META") != std::wstring::npos) {
+        combo->SelectItem(-1);
+        combo->SelectItem(i);
+        return true;
+      }
+    return false;
+  });
+  wb.Then("in META mode", [&] { return run.sim.Order("meta mode") == "ok on"; }, 10s);
+  wb.Then("the batch ends by its watchdog", [&] {
+    return JournalSince(journal).find("\tSet failed ! CMD: AT+GTTXPWR=") != std::string::npos && NoneDisabled(wb);
+  }, 10s);
+  GoTo(wb, "another page", L"opt_ModuleInfo_Device", 104);
+  GoTo(wb, "the OTA page again", L"opt_ModuleInfo_OTA", 110);
+  wb.Then("its read ends by its watchdog", [&] {
+    return CountLinesWith(LogLines(), "moduleInfoOTA: default power read got no reply within 1500 ms") >= 1;
+  }, 10s);
+  wb.Do("and every control is enabled", [&] {
+    EXPECT_TRUE(NoneDisabled(wb));
+    run.sim.Order("delay at 0");
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(90s);
-  win32::msgbox::SetScriptedAnswers({});
+  moduleInfoOTA::SetChainBoundMs(moduleInfoOTA::kDefaultChainBoundMs);
 }
 
 // Under ThreadSanitizer this is the race the page lock guards: the pump

@@ -1,7 +1,8 @@
 // The antenna tuner page in the real workbench against the simulated module:
 // entering shows the six statuses, a typed set is confirmed by its query
 // unless the module refuses it, the power box and Clear power reach the
-// module, and export writes the statuses each on one line. The page after its
+// module, export writes the statuses each on one line, and import with
+// AllSet writes a settings file's Set keys to the module. The page after its
 // refresh is kept as tuner_page.png in the build folder.
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,35 @@ TEST(TunerPageWorkbench, StatusesSetsPowerAndExport) {
       EXPECT_NE(line.find(" OK"), std::string::npos) << line;
     }
     EXPECT_EQ(statuses, 6);
+  });
+  // Import fills the six edits from the Set keys; AllSet sends them in table
+  // order and each accepted set is queried again.
+  wb.Do("a settings file with Set keys", [&] {
+    sim.Order("fail AT+GTANTPROFILE=* off");
+    const std::filesystem::path file =
+        win32::host::ToNative(std::wstring_view(CToolConfigFile::GetInstance()->m_strImportPath.str()));
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::trunc);
+    out << "[Tunable]\r\nControlModeSet=AT+GTANTCTRLMODE=2\r\nTuneModeSet=AT+GTANTTUNEMODE=3\r\n"
+           "ProfileSet=AT+GTANTPROFILE=7\r\nGPOSet=AT+GTANTGPOCFG=1,0,1,0\r\n"
+           "TunerCfgSet=AT+GTANTTUNERCFG=3,2,1\r\nMIPICfgSet=AT+GTANTMIPICFG=2,0x1D\r\n";
+  });
+  wb.Then("Import", [&] { return wb.Click(L"1_6_Import_button"); });
+  wb.Do("fills the edits", [&] {
+    EXPECT_EQ(wb.Text(L"1_6_controlModeSet_edit"), L"AT+GTANTCTRLMODE=2");
+    EXPECT_EQ(wb.Text(L"1_6_MIPIcfgSet_edit"), L"AT+GTANTMIPICFG=2,0x1D");
+  });
+  wb.Then("AllSet", [&] { return wb.Click(L"1_6_AllSet_button"); });
+  wb.Then("every status reads back", [&] {
+    return wb.Text(L"1_6_MIPIcfgShow_Lable").find(L"+GTANTMIPICFG: 2,0x1D") != std::wstring::npos &&
+           wb.Text(L"1_6_controlModeShow_Lable").find(L"+GTANTCTRLMODE: 2") != std::wstring::npos;
+  }, 10s);
+  wb.Do("the module holds them", [&] {
+    EXPECT_NE(sim.Order("show rf").find("\ttuner ctrlmode 2 tunemode 3 profile 7 gpo 1,0,1,0 tunercfg 3,2,1 "
+                                        "mipicfg 2,0x1D"),
+              std::string::npos)
+        << sim.Order("show rf");
+    EXPECT_NE(wb.Text(L"1_6_GPOShow_Lable").find(L"+GTANTGPOCFG: 1,0,1,0"), std::wstring::npos);
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);

@@ -229,6 +229,39 @@ TEST_F(WindowTest, ComboListOpensAfterPreDropDownAndSelectsOnlyOnChange) {
   EXPECT_EQ(combo->GetItemAt(0)->GetManager(), &window.pm());
 }
 
+// A list longer than its drop box: the wheel over the open list scrolls the
+// list, and a key that moves the selection brings the chosen item into view.
+TEST_F(WindowTest, TheOpenListScrollsByTheWheelAndFollowsTheKeys) {
+  auto* combo = static_cast<CComboUI*>(window.pm().FindControl(L"combo"));
+  for (int i = 0; i < 10; ++i) {
+    auto* item = new CListLabelElementUI();
+    item->SetText((L"more " + std::to_wstring(i)).c_str());
+    item->SetFixedHeight(24);
+    combo->Add(item);
+  }
+  combo->SetDropBoxSize(SIZE{0, 100});
+  ClickAt(Centre(combo));
+  ASSERT_TRUE(Pump([&] { return combo->IsDropped(); }));
+  HWND list = FindWindowW(L"ComboDropWnd", nullptr);
+  ASSERT_NE(list, nullptr);
+  const LONG firstTop = combo->GetItemAt(0)->GetPos().top;
+  RECT frame{};
+  GetWindowRect(list, &frame);
+  ASSERT_TRUE(win32::display::InjectMouse(list, 20, 30, win32::display::MouseAction::Wheel, -120));
+  EXPECT_TRUE(Pump([&] { return combo->GetItemAt(0)->GetPos().top < firstTop; }));
+  ASSERT_TRUE(win32::display::InjectKey(VK_END, true));
+  ASSERT_TRUE(win32::display::InjectKey(VK_END, false));
+  ASSERT_TRUE(Pump([&] { return combo->GetCurSel() == combo->GetCount() - 1; }));
+  const LONG height = frame.bottom - frame.top;
+  EXPECT_TRUE(Pump([&] {
+    const RECT last = combo->GetItemAt(combo->GetCount() - 1)->GetPos();
+    return last.top >= 0 && last.bottom <= height;
+  })) << combo->GetItemAt(combo->GetCount() - 1)->GetPos().bottom << " in " << height;
+  ASSERT_TRUE(win32::display::InjectKey(VK_ESCAPE, true));
+  ASSERT_TRUE(win32::display::InjectKey(VK_ESCAPE, false));
+  ASSERT_TRUE(Pump([&] { return !combo->IsDropped(); }));
+}
+
 // The mouse at rest on a control shows its tooltip; a label without one
 // whose text is cut short shows its whole text; a label whose text fits
 // shows none. Moving on to another control puts the tooltip away.
