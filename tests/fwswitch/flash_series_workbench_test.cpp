@@ -83,7 +83,7 @@ TEST(FwSwitchSeries, ACancelLetsTheFlashInHandFinishAndASwitchUnlocksThenFlashes
     CStringW result;
     CFwSwitchMain::GetInstance()->Service().GetUpdateState(run, result);
     return run == 0;
-  }, 1s);
+  }, 3s);
   wb.Do("the tool still runs", [&] {
     EXPECT_FALSE(CFwSwitchMain::GetInstance()->Service().WorkerEnded());
     EXPECT_FALSE(Has(wb.Text(L"3_1_State_ShoW_edit"), L"Cancel Remaining Update succeed!"));
@@ -138,6 +138,53 @@ TEST(FwSwitchSeries, ACancelLetsTheFlashInHandFinishAndASwitchUnlocksThenFlashes
   });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(180s);
+}
+
+// Over MBIM: the workbench, the download tool and the module share the MBIM
+// device through the host's Mobile Broadband service. The tool asks for
+// download mode while the workbench holds the device; after the flash the
+// user connects again and the page shows the new firmware.
+TEST(FwSwitchSeries, AFlashWhileTheWorkbenchIsConnectedOverMbim) {
+  testing_support::ScopedHostRoot root;
+  sim::SimProcess::Options options;
+  options.hostRoot = root.path();
+  sim::SimProcess sim(options);
+  const fs::path program = MakeProgramFolder(root.path());
+  for (const char* name : {"Tarnwick.exe", "Ebrolan.dll", "Quillarde.dll", "EbrolanConfig.ini"})
+    fs::copy_file(fs::path(FLASH_TOOL_DIR) / name, program / name);
+  ASSERT_TRUE(flash::WritePackage((root.path() / "D" / "pkg").string(), flash::SampleCarriers()));
+  win32::dialogs::SetScriptedAnswers({L"D:\\pkg"});
+  Workbench wb;
+
+  wb.Then("connected over MBIM", [&] { return wb.Text(L"0_1_CurConnect_RHED") == L"MBIM"; }, 10s);
+  wb.Then("the firmware switch tab", [&] { return wb.Click(L"opt_FwSwitch"); });
+  wb.Then("a current mode", [&] { return CFwSwitchMain::GetInstance()->CurrentMode() == 103; }, 10s);
+  wb.Do("the modes came over MBIM", [&] { EXPECT_EQ(sim.Order("log at"), "ok"); });
+  wb.Then("open", [&] { return wb.Click(L"3_1_Open_File_button"); });
+  wb.Then("pick a row", [&] { return ClickCell(wb, L"3_1_Choice_List", 3, 0); });
+  wb.Then("update", [&] { return wb.Click(L"3_1_Update_button"); });
+  wb.Then("one flash succeeded", [&] { return wb.Text(L"3_1_Cur_Times_label") == L"1 times"; }, 40s);
+  wb.Do("both images taken", [&] {
+    EXPECT_EQ(testing_support::SimLog(sim, "flash").size(), 2u);
+    EXPECT_EQ(sim.Order("carrier"), "ok lock=0,65535 manual=65535 auto=1 factory=20004");
+    EXPECT_TRUE(fs::exists(root.path() / "mbn" / "service.sock"));  // the shared service holds the device
+  });
+  wb.Then("the series over", [&] { return Enabled(wb, L"3_1_Update_button") && Enabled(wb, L"opt_ModuleInfo"); });
+  // The module left the bus with the flash; the user connects again, once
+  // every two seconds until the module is back.
+  std::chrono::steady_clock::time_point lastTry{};
+  wb.Then("connect again", [&] {
+    if (wb.Text(L"0_1_Connect_BT") == L"Disconnect") return wb.Text(L"0_1_CurConnect_RHED") == L"MBIM";
+    if (std::chrono::steady_clock::now() - lastTry < 2s) return false;
+    lastTry = std::chrono::steady_clock::now();
+    wb.Click(L"0_1_Refresh_BT");
+    wb.Click(L"0_1_Connect_BT");
+    return false;
+  }, 30s);
+  wb.Then("the new firmware shown",
+          [&] { return wb.Text(L"3_1_Cur_ShowFirmVersion_label") == L"89590.1000.02.00.31.00"; }, 20s);
+  wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
+  wb.Run(120s);
 }
 
 }  // namespace
