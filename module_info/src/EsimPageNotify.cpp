@@ -10,6 +10,7 @@
 #include "module_info/QueueEsimRequest.h"
 #include "module_info/moduleInfoPCIOT_ESIM.h"
 #include "win32/files.h"
+#include "win32/host.h"
 #include "win32/shell_dialogs.h"
 #include "win32/shell_execute.h"
 #include "win32/systime.h"
@@ -102,7 +103,7 @@ void moduleInfoPCIOT_ESIM::Notify(DuiLib::TNotifyUI& msg) {
       CreateDirectoryW(folder.GetString(), nullptr);
     }
     SetQueryFolder(folder);
-    if (auto* c = Control(ctl::kSavePathEdit)) c->SetText(folder.GetString());
+    if (auto* c = Control(ctl::kSavePathEdit)) c->SetText(win32::host::ShownPath(folder.GetString()).c_str());
   } else if (name == ctl::kInstallerButton) {
     LookUpInstallerVersion();
   } else if (name == ctl::kDriverButton) {

@@ -10,6 +10,7 @@
 #include "module_info/EsimPageControls.h"
 #include "module_info/WideToAnsiString.h"
 #include "win32/files.h"
+#include "win32/host.h"
 #include "win32/systime.h"
 #include "win32/threads.h"
 
@@ -74,7 +75,9 @@ void moduleInfoPCIOT_ESIM::Init(DuiLib::CPaintManagerUI* pm) {
     m_strQueryFile = L"QueryInfo.txt";
   }
   CreateDirectoryW(folder.GetString(), nullptr);
-  if (auto* c = Control(esim_controls::kSavePathEdit)) c->SetText(folder.GetString());
+  // Shown in the form a user types: a folder outside the host drives with
+  // its own slashes.
+  if (auto* c = Control(esim_controls::kSavePathEdit)) c->SetText(win32::host::ShownPath(folder.GetString()).c_str());
 }
 
 void moduleInfoPCIOT_ESIM::Refresh() {

@@ -30,6 +30,7 @@ std::string DownloadMode::Enter(std::chrono::seconds wait) {
   newCustPack_.reset();
   sessionBytes_ = 0;
   muted_ = false;
+  inMode_ = true;
   loop_.Watch(pty_.master(), POLLIN, [this](short) { OnReadable(); });
   table_.Put(kFlashRow, MakeFlashPortRow(pty_.slavePath()));
   hooks_.print("port KT590 Flash Port COM" + std::to_string(kFlashPortCom) + " " + pty_.slavePath());
@@ -47,6 +48,11 @@ std::string DownloadMode::Leave() {
 void DownloadMode::Close() {
   if (waitTimer_) loop_.Cancel(waitTimer_);
   waitTimer_ = 0;
+  ClosePort();
+  inMode_ = false;
+}
+
+void DownloadMode::ClosePort() {
   if (pty_.isOpen()) {
     loop_.Unwatch(pty_.master());
     pty_.Close();
@@ -63,7 +69,7 @@ void DownloadMode::ArmWait() {
 }
 
 void DownloadMode::OnReadable() {
-  std::uint8_t buffer[16384];
+  std::uint8_t buffer[65536];
   for (;;) {
     const ssize_t n = ::read(pty_.master(), buffer, sizeof buffer);
     if (n > 0) {
@@ -73,13 +79,13 @@ void DownloadMode::OnReadable() {
     if (n < 0 && errno == EINTR) continue;
     break;
   }
-  while (active()) {
+  while (pty_.isOpen()) {
     std::optional<flash::Frame> frame = reader_.Next();
     if (!frame) break;
     ArmWait();
     if (!muted_) Handle(*frame);
   }
-  if (reader_.broken() && active()) {
+  if (reader_.broken() && pty_.isOpen()) {
     // A damaged stream cannot be followed: start afresh.
     reader_ = flash::FrameReader();
     image_.reset();
@@ -88,7 +94,7 @@ void DownloadMode::OnReadable() {
 }
 
 void DownloadMode::Send(flash::FrameType type, const std::vector<std::uint8_t>& fields) {
-  if (!active()) return;
+  if (!pty_.isOpen()) return;
   const std::vector<std::uint8_t> bytes = flash::EncodeFrame(type, fields);
   std::size_t sent = 0;
   for (int tries = 0; sent < bytes.size() && tries < 1000; ++tries) {
@@ -144,15 +150,20 @@ void DownloadMode::Handle(const flash::Frame& f) {
           muted_ = true;
           return;
         }
-        // The port is gone: the module boots again with what it had.
-        Close();
-        loop_.After(std::chrono::milliseconds(500), [this] { hooks_.powerUp(); });
+        // The port is gone; the module waits out its download-mode wait
+        // (armed by this frame) and boots again with what it had.
+        ClosePort();
         return;
       }
       std::vector<std::uint8_t> fields;
       flash::PutU64(fields, image_->received);
       if (rateKiB_ > 0) {
-        const auto delay = std::chrono::milliseconds(static_cast<long long>(bytes) * 1000 / (rateKiB_ * 1024LL));
+        // Each frame's bytes take their time after the ones before, however
+        // many frames the tool has in flight.
+        const auto now = std::chrono::steady_clock::now();
+        if (rateBusyUntil_ < now) rateBusyUntil_ = now;
+        rateBusyUntil_ += std::chrono::milliseconds(static_cast<long long>(bytes) * 1000 / (rateKiB_ * 1024LL));
+        const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(rateBusyUntil_ - now);
         loop_.After(delay, [this, fields] { Send(flash::FrameType::kAck, fields); });
         return;
       }

@@ -3,19 +3,26 @@
 // sends the images through the flash port and waits for the module to come
 // back, publishing the progress; each failing step ends it with its own code
 // and leaves the progress where it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "flash/SamplePackage.h"
+#include "flash/ToolEntries.h"
 #include "sim/sim_process.h"
 #include "support/host_root.h"
 #include "win32/device_table.h"
 #include "win32/errors.h"
 #include "win32/handles.h"
+#include "win32/library.h"
 #include "win32/process.h"
 #include "win32/registry.h"
 #include "win32/sync.h"
@@ -74,6 +81,38 @@ class FlashToolTest : public ::testing::Test {
     const LSTATUS s = RegQueryValueExW(key, L"Flash_Progress", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
     return s == ERROR_SUCCESS && type == REG_DWORD ? static_cast<long>(value) : -1;
+  }
+
+  // The tty of the first present row whose friendly name holds `name`;
+  // "<none>" when there is none.
+  static std::string Row(const char* name) {
+    for (const auto& r : win32::devices::Load().devices)
+      if (r.friendlyName.find(name) != std::string::npos) return r.tty;
+    return "<none>";
+  }
+
+  // The module's firmware text, asked on its AT port; empty without an answer.
+  std::string Firmware() const {
+    const int fd = ::open(module->port("at").path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0) return {};
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    std::string in;
+    if (::write(fd, "AT+CGMR\r", 8) == 8) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      while (in.find("OK\r\n") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) in.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    ::close(fd);
+    const std::size_t v = in.find("89590");
+    return v == std::string::npos ? std::string() : in.substr(v, in.find('\r', v) - v);
   }
 
   std::string ToolLog() const {
@@ -198,6 +237,141 @@ TEST_F(FlashToolTest, ASlowedTransferShowsItsProgressRisingAndTheDownloadOrderWo
   ASSERT_EQ(module->Order("download off"), "ok");
   EXPECT_EQ(row("KT590 Flash Port"), "<none>");
   EXPECT_NE(row("KT590 AT Port"), "<none>");
+}
+
+TEST_F(FlashToolTest, WithoutItsLibrariesOrImagesTheToolLeavesTheModuleAlone) {
+  const fs::path elsewhere = root.path() / "C" / "Elsewhere";
+  fs::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    const char* removed;  // a file taken from the tool's folder
+    bool images;
+    DWORD exitCode;
+  } cases[] = {
+      {"no Ebrolan.dll", "Ebrolan.dll", true, 10},
+      {"no Quillarde.dll", "Quillarde.dll", true, 10},
+      {"no images", nullptr, false, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(work / "module_sw.fwx");
+    if (c.images) Images("kt590_fw_a.fwx", "");
+    const fs::path kept = root.path() / "kept";
+    if (c.removed) fs::rename(work / c.removed, kept);
+    // The libraries of an inherited program folder are not the tool's.
+    if (c.removed) fs::copy_file(fs::path(FLASH_TOOL_DIR) / c.removed, elsewhere / c.removed,
+                                 fs::copy_options::overwrite_existing);
+    ::setenv("KT590_PROGRAM_DIR", elsewhere.c_str(), 1);
+    EXPECT_EQ(RunTool(), c.exitCode) << ToolLog();
+    ::unsetenv("KT590_PROGRAM_DIR");
+    if (c.removed) fs::rename(kept, work / c.removed);
+    EXPECT_EQ(Progress(), -1);
+    EXPECT_EQ(module->Order("log flash"), "ok");
+    EXPECT_NE(Row("KT590 AT Port"), "<none>");
+    EXPECT_EQ(Row("KT590 Flash Port"), "<none>");
+  }
+  // With its files in place the tool flashes, whatever program folder it
+  // inherited: it finds its libraries and settings beside itself.
+  ::setenv("KT590_PROGRAM_DIR", elsewhere.c_str(), 1);
+  fs::remove(elsewhere / "Ebrolan.dll");
+  fs::remove(elsewhere / "Quillarde.dll");
+  Images("kt590_fw_a.fwx", "");
+  EXPECT_EQ(RunTool(), 0u) << ToolLog();
+  ::unsetenv("KT590_PROGRAM_DIR");
+  EXPECT_EQ(Progress(), 100);
+}
+
+TEST_F(FlashToolTest, APortDroppedMidwayLeavesTheModuleAwayForItsWaitThenBackWithItsOldFirmware) {
+  const std::string before = Firmware();
+  ASSERT_FALSE(before.empty());
+  Images("kt590_fw_b.fwx", "");
+  ASSERT_EQ(module->Order("flash fail 1000000 drop"), "ok");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunTool(), 18u) << ToolLog();
+  EXPECT_NE(ToolLog().find("transfer:"), std::string::npos);
+  const long progress = Progress();
+  EXPECT_GT(progress, 0);
+  EXPECT_LT(progress, 100);
+  // The port went; the module stays in download mode for the wait the tool
+  // gave it (10 s), then boots with what it had.
+  EXPECT_EQ(Row("KT590 Flash Port"), "<none>");
+  EXPECT_EQ(Row("KT590 AT Port"), "<none>");
+  while (Row("KT590 AT Port") == "<none>" && std::chrono::steady_clock::now() - started < std::chrono::seconds(30))
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
+  ASSERT_NE(Row("KT590 AT Port"), "<none>");
+  std::string after;
+  for (int i = 0; i < 50 && after.empty(); ++i) {
+    after = Firmware();
+    if (after.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(module->Order("log flash"), "ok");  // no image ended
+  EXPECT_EQ(Progress(), progress);
+}
+
+TEST_F(FlashToolTest, TheModuleRefusesAnImageWhoseChecksumIsWrong) {
+  // The tool checks its images first; the protocol library alone sends a
+  // damaged one, as a tool with a broken file reader would.
+  flash::PackageCarrier bad;
+  bad.id = 30001;
+  bad.fwFile = "bad.fwx";
+  bad.fwVersion = "89590.9";
+  bad.fwSize = 100000;
+  bad.damageFw = true;
+  const fs::path other = root.path() / "D" / "damaged";
+  ASSERT_TRUE(flash::WritePackage(other.string(), {bad}));
+  HMODULE ebrolan = LoadLibraryA((work / "Ebrolan.dll").c_str());
+  ASSERT_NE(ebrolan, nullptr);
+  auto send = win32::EntryAs<EbrolanSendImagesFn>(GetProcAddress(ebrolan, "EbrolanSendImages"));
+  ASSERT_NE(send, nullptr);
+  ASSERT_EQ(module->Order("download on"), "ok");
+  const std::string tty = Row("KT590 Flash Port");
+  ASSERT_NE(tty, "<none>");
+  const int fd = ::open(tty.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ::tcgetattr(fd, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(fd, TCSANOW, &t);
+  char error[256] = {};
+  EXPECT_EQ(send(fd, (other / "bad.fwx").c_str(), nullptr, 16384, 3000, nullptr, nullptr, error, sizeof error),
+            kEbrolanRefused);
+  EXPECT_STREQ(error, "end: the module refused: bad checksum");
+  ::close(fd);
+  EXPECT_EQ(module->Order("log flash"), "ok\tfw size=100000 received=100000 refused: bad checksum version=89590.9");
+  ASSERT_EQ(module->Order("download off"), "ok");
+  FreeLibrary(ebrolan);
+}
+
+TEST_F(FlashToolTest, AHundredMegabyteImageStreamsThroughWithoutTheModuleHoldingIt) {
+  flash::PackageCarrier big;
+  big.id = 20001;
+  big.fwFile = "big.fwx";
+  big.fwVersion = "89590.1000.09.00.99.00";
+  big.fwSize = 100ull << 20;
+  const fs::path large = root.path() / "D" / "large";
+  ASSERT_TRUE(flash::WritePackage(large.string(), {big}));
+  fs::copy_file(large / "big.fwx", work / "module_sw.fwx");
+  EXPECT_EQ(RunTool(), 0u) << ToolLog();
+  EXPECT_EQ(module->Order("log flash"),
+            "ok\tfw size=104857600 received=104857600 verified version=89590.1000.09.00.99.00");
+  // The module's peak memory stays well below the image's size (a sanitizer's
+  // own bookkeeping of freed memory would hide it).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  std::ifstream status("/proc/" + std::to_string(module->pid()) + "/status");
+  long peakKiB = -1;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peakKiB = std::stol(line.substr(6));
+  ASSERT_GT(peakKiB, 0);
+  EXPECT_LT(peakKiB, 60L * 1024) << "peak " << peakKiB << " KiB";
+#endif
+  std::string after;
+  for (int i = 0; i < 50 && after.empty(); ++i) {
+    after = Firmware();
+    if (after.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(after, "89590.1000.09.00.99.00");
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int CopyData(int in, int out) {
+  // In the kernel while it can (no trip through this process's memory);
+  // read and write where the file systems do not allow it.
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+    if (n == 0) return 0;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF) return errno;
+    break;
+  }
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(in, buffer, sizeof buffer);

@@ -4,7 +4,8 @@
 // is never held whole), and after a reboot order comes back in normal mode
 // with the verified FW image's firmware text and the verified CustPack's
 // carrier as factory-default carrier and its customer-data version. Without
-// a frame for the wait it was given, it boots normally with what it had.
+// a frame for the wait it was given, it boots normally with what it had;
+// so does a module whose flash port dropped, once that wait runs out.
 #pragma once
 
 #include <chrono>
@@ -45,7 +46,9 @@ class DownloadMode {
   std::string Enter(std::chrono::seconds wait);
   // Boots the module normally from download mode, applying nothing.
   std::string Leave();
-  bool active() const { return pty_.isOpen(); }
+  // In download mode, with or without the flash port (a dropped port leaves
+  // the module there until its wait runs out).
+  bool active() const { return inMode_; }
 
   void SetRate(int kibPerSecond) { rateKiB_ = kibPerSecond; }
   void SetFail(std::uint64_t afterBytes, FailKind kind) {
@@ -72,6 +75,8 @@ class DownloadMode {
   void Refuse(flash::RefusalReason reason);
   void ArmWait();
   void Close();
+  // The flash port leaves the bus: its pty and row go, the mode stays.
+  void ClosePort();
   void EndImage();
   void RebootOrdered();
 
@@ -88,10 +93,12 @@ class DownloadMode {
   std::optional<flash::ImageHeader> newCustPack_;
   std::uint64_t sessionBytes_ = 0;
   int rateKiB_ = 0;
+  std::chrono::steady_clock::time_point rateBusyUntil_{};  // when the slowed port has taken what it holds
   std::uint64_t failAfter_ = 0;
   FailKind fail_ = FailKind::kNone;
   bool muted_ = false;
   bool stay_ = false;
+  bool inMode_ = false;
   std::vector<std::string> log_;
 };
 

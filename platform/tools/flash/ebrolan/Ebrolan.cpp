@@ -1,12 +1,13 @@
 // Ebrolan.dll: the tool's side of the flash-port protocol, over a serial
 // port's descriptor. Every answer is awaited within its bound; an image is
-// read from its file piece by piece.
+// read from its file piece by piece, with a few data frames in flight.
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -106,6 +107,36 @@ bool OpenImage(const char* path, flash::ImageKind kind, ImageFile& out) {
   return true;
 }
 
+// The data frames the tool sends before it waits for the oldest one's
+// acknowledgement: the port stays busy while the module answers.
+constexpr std::size_t kWindow = 4;
+
+// Writes a frame; the code of the failure otherwise.
+int Put(Link& l, flash::FrameType type, const std::vector<std::uint8_t>& fields, const char* step) {
+  if (WriteAll(l, flash::EncodeFrame(type, fields))) return 0;
+  l.error = std::string(step) + ": the flash port cannot be written";
+  return kEbrolanPortError;
+}
+
+// The next answer, which must be an acknowledgement of `offset`.
+int TakeAck(Link& l, std::uint64_t offset) {
+  std::optional<flash::Frame> f = Answer(l);
+  if (!f) {
+    l.error = "data: no answer from the module";
+    return kEbrolanNoAnswer;
+  }
+  if (f->type == flash::FrameType::kRefused) {
+    const auto reason = f->fields.empty() ? flash::RefusalReason::kOrder : static_cast<flash::RefusalReason>(f->fields[0]);
+    l.error = std::string("data: the module refused: ") + flash::RefusalText(reason);
+    return kEbrolanRefused;
+  }
+  if (f->type != flash::FrameType::kAck || f->fields.size() != 8 || flash::GetU64(f->fields.data()) != offset) {
+    l.error = "data: the module acknowledged another offset";
+    return kEbrolanRefused;
+  }
+  return 0;
+}
+
 int SendImage(Link& l, ImageFile& image, unsigned chunk, std::uint64_t& acked, std::uint64_t total,
               EbrolanProgressFn progress, void* context) {
   std::vector<std::uint8_t> start{static_cast<std::uint8_t>(image.kind)};
@@ -113,26 +144,29 @@ int SendImage(Link& l, ImageFile& image, unsigned chunk, std::uint64_t& acked, s
   start.insert(start.end(), image.header.begin(), image.header.end());
   flash::Frame answer;
   if (int rc = Exchange(l, flash::FrameType::kStart, start, answer, "start"); rc) return rc;
-  std::vector<std::uint8_t> piece(chunk);
-  std::uint64_t offset = 0;
-  while (offset < image.size) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, image.size - offset));
-    if (std::fread(piece.data(), 1, n, image.file) != n) {
-      l.error = "data: the image file is shorter than its header says";
-      return kEbrolanFileError;
+  std::vector<std::uint8_t> data;
+  data.reserve(8 + chunk);
+  std::uint64_t offset = 0;     // sent
+  std::uint64_t confirmed = 0;  // acknowledged
+  std::deque<std::uint64_t> pending;  // the offsets the frames in flight will be acknowledged with
+  while (confirmed < image.size) {
+    while (offset < image.size && pending.size() < kWindow) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, image.size - offset));
+      data.clear();
+      flash::PutU64(data, offset);
+      data.resize(8 + n);
+      if (std::fread(data.data() + 8, 1, n, image.file) != n) {
+        l.error = "data: the image file is shorter than its header says";
+        return kEbrolanFileError;
+      }
+      if (int rc = Put(l, flash::FrameType::kData, data, "data"); rc) return rc;
+      offset += n;
+      pending.push_back(offset);
     }
-    std::vector<std::uint8_t> data;
-    data.reserve(8 + n);
-    flash::PutU64(data, offset);
-    data.insert(data.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-    if (int rc = Exchange(l, flash::FrameType::kData, data, answer, "data"); rc) return rc;
-    if (answer.type != flash::FrameType::kAck || answer.fields.size() != 8 ||
-        flash::GetU64(answer.fields.data()) != offset + n) {
-      l.error = "data: the module acknowledged another offset";
-      return kEbrolanRefused;
-    }
-    offset += n;
-    acked += n;
+    if (int rc = TakeAck(l, pending.front()); rc) return rc;
+    acked += pending.front() - confirmed;
+    confirmed = pending.front();
+    pending.pop_front();
     if (progress) progress(context, acked, total);
   }
   if (int rc = Exchange(l, flash::FrameType::kEnd, {}, answer, "end"); rc) return rc;

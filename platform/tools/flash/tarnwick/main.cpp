@@ -47,12 +47,14 @@ fs::path g_folder;
 
 void Log(const std::string& line) {
   if (std::FILE* f = std::fopen((g_folder / "Tarnwick.log").c_str(), "a")) {
+    // Stamped to the millisecond, so that a step's time can be read back.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
     char stamp[32];
-    const std::time_t now = std::time(nullptr);
     std::tm tm{};
-    ::localtime_r(&now, &tm);
+    ::localtime_r(&ts.tv_sec, &tm);
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    std::fprintf(f, "%s %s\n", stamp, line.c_str());
+    std::fprintf(f, "%s.%03ld %s\n", stamp, ts.tv_nsec / 1000000L, line.c_str());
     std::fclose(f);
   }
 }
@@ -187,6 +189,7 @@ int main() {
   Log(std::string("flash port ") + tty);
 
   Progress progress;
+  Log("sending images");
   const int sent = sendImages(fd, haveFw ? fwPath.c_str() : nullptr, haveCust ? custPath.c_str() : nullptr,
                               settings.chunkSize, settings.answerWaitMs, &OnProgress, &progress, error, sizeof error);
   if (sent != 0) {
