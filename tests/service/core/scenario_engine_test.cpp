@@ -37,6 +37,15 @@ TEST_F(ScenarioEngineTest, StopRightAfterStartReachesTheRun) {
   EXPECT_TRUE(Logged("NoServiceScenarioThread <-- Timer stop\n"));
   EXPECT_FALSE(Logged("Check register state again"));
 
+  // A stop during the wait ends it at once, through the event.
+  capture_.Begin();
+  StartNoServiceTimer();
+  ASSERT_TRUE(Eventually([&] { return Logged("NoServiceScenarioThread --> Timer (30 s) started"); }));
+  std::this_thread::sleep_for(50ms);
+  StopNoServiceTimer();
+  ASSERT_TRUE(Drained(1s));
+  EXPECT_TRUE(Logged("NoServiceScenarioThread <-- Timer stop\n"));
+
   // The yellow bang's stopper has its own line.
   StartYellowBangTimer();
   StopYellowBangTimer();
