@@ -132,6 +132,32 @@ TEST_F(ScenarioPackages, EachScenarioIsPackedAfterItsTimeAndAnAllClearPacksNothi
   EXPECT_EQ(Packages("DETECTED_").size(), before) << Logs();
 }
 
+// NormalUseCase 0: a no-service detection reaches the recorder but packs
+// nothing, while a cellular-missing detection still packs; a suspend stops
+// an armed no-service scenario before its time.
+TEST_F(ScenarioPackages, NormalUseCaseOffPacksOnlyWhatNeedsNoUseCase) {
+  Set(L"AutoDetection", L"NormalUseCase", L"0");
+  Set(L"AutoDetection", L"NoServiceTimer", L"3");
+  sim::SimProcess module;
+  StartLogging();
+  ASSERT_EQ(module.Order("mbim register 1"), "ok");
+  ASSERT_TRUE(Eventually([&] { return Logs().find("NoServiceScenarioThread: Detected") != std::string::npos; }, 20s));
+  ASSERT_EQ(RunProgram(KT590_HOST_TOOL, {"event", "power", "suspend"}).code, 0);
+  ASSERT_EQ(module.Order("mbim register 3"), "ok");
+  ASSERT_EQ(module.Order("mbim register 1"), "ok");
+  ASSERT_TRUE(Eventually([&] { return Count(Logs(), "NoServiceScenarioThread --> Timer") == 2; }, 20s)) << Logs();
+  ASSERT_EQ(RunProgram(KT590_HOST_TOOL, {"event", "power", "suspend"}).code, 0);
+  ASSERT_TRUE(Eventually([&] { return Count(Logs(), "NoServiceScenarioThread <-- Timer stop\n") == 1; }, 10s)) << Logs();
+  ASSERT_EQ(RunProgram(KT590_HOST_TOOL, {"event", "power", "resume-suspend"}).code, 0);
+  ASSERT_EQ(module.Order("mbim register 3"), "ok");
+  ASSERT_EQ(module.Order("mbim close"), "ok");
+  ASSERT_TRUE(Eventually([&] { return Packages("DETECTED_CELLULAR_MISSING_").size() == 1; }, 30s)) << Logs();
+  EXPECT_TRUE(Packages("DETECTED_NO_SERVICE_").empty());
+  const std::string recorder = ReadText(store_ / "Event_Recorder.txt");
+  EXPECT_NE(recorder.find("***** Detected Cellular show \"No service\"..."), std::string::npos);
+  EXPECT_EQ(Count(recorder, "   ***** Save conditional package: "), 1u);
+}
+
 TEST_F(ScenarioPackages, StopAfterTriggerEndsTheRunWithTheFirstArchive) {
   Set(L"AutoDetection", L"StopAfterTrigger", L"1");
   sim::SimProcess module;
