@@ -4,12 +4,14 @@
 
 #include "logs/HostLogging.h"
 #include "service/CommandLine.h"
+#include "service/ScenarioEngine.h"
 #include "service/ServiceRequests.h"
 #include "win32/text.h"
 
 int main(int argc, char** argv) {
   InstallHostLogging();
   InstallServiceRequests();
+  InstallScenarioEngine();
   std::vector<std::wstring> args;
   for (int i = 0; i < argc; ++i) args.push_back(win32::Utf8ToWide(argv[i]));
   std::vector<wchar_t*> wide;

@@ -9,7 +9,6 @@
 #include "service/EventRecorder.h"
 #include "service/ModernStandby.h"
 #include "service/PowerState.h"
-#include "service/ScenarioTimers.h"
 #include "service/ServiceHooks.h"
 #include "service/ServiceLog.h"
 #include "win32/handles.h"
@@ -49,11 +48,12 @@ bool ModemTraceRunning() {
 // stop on a thread of its own; the power state is already 1, so that stop
 // leaves the modem's logging port on.
 void SuspendActions() {
-  StopCellularMissingTimer();
-  StopSimLostTimer();
-  StopDisconnectTimer();
-  StopNoServiceTimer();
-  StopNIATimer();
+  const ServiceHooks& h = Hooks();
+  CallHook(h.StopCellularMissingTimer);
+  CallHook(h.StopSimLostTimer);
+  CallHook(h.StopDisconnectTimer);
+  CallHook(h.StopNoServiceTimer);
+  CallHook(h.StopNIATimer);
   if (!ModemTraceRunning()) return;
   VyxLog("%s: STOP Modem trace thread start\n", "DeviceMonitor::PowerNotifyCallback");
   if (HANDLE t = CreateThread(nullptr, 0, ModemTraceStopThread, nullptr, 0, nullptr)) CloseHandle(t);

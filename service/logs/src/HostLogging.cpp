@@ -214,6 +214,10 @@ int VyxTraceStop() {
   g_settings.g_lastServiceLogging = 0;
   g_bStoreFolderCreated = false;
   CallHook(h.DeInitAllConditionalSaveTimer);
+  // A conditional save copies and packs what this stop stops and packs: it
+  // ends first (each reaches its end within its own bounded steps).
+  if (h.WaitConditionalSaves && !h.WaitConditionalSaves(g_stopJoinBoundMs, h.ReportStopProgress))
+    VyxLog("%s: wait conditional save TIMEOUT\n", kStopName);
   if (s.UsbTrace == 1 || s.UsbVerboseTrc == 1) WwanRelatedTraceStop(false);
   HANDLE monitor = nullptr;
   if (s.WindowsEvents == 1) {

@@ -157,6 +157,31 @@ TEST_F(WorkSequence, LoggingResumesOnlyWhenAlwaysStartLogIsOn) {
   EXPECT_EQ(GetPrivateProfileIntW(L"Modemflash", L"StartFlash", -1, Config().c_str()), 0);
 }
 
+// The stop wakes a start-up check first, and waits for the conditional
+// saves after the logging stop and before anything they use goes away.
+TEST_F(WorkSequence, TheStopWakesTheChecksAndWaitsForTheSaves) {
+  ServiceHooks& h = Hooks();
+  h.WakeStartupChecks = [this] { rec_.Add("wake start-up checks"); };
+  h.WaitConditionalSaves = [this](DWORD bound, const std::function<void()>&) {
+    rec_.Add("wait saves " + std::to_string(bound));
+    return true;
+  };
+  Set(L"Modembroadbandlog", L"isServiceLogging", L"1");
+  Set(L"Modembroadbandlog", L"AlwaysStartLog", L"1");
+  VyxWorkStart();
+  for (int i = 0; i < 500 && rec_.Starting("trace request").empty(); ++i) Sleep(10);
+  VyxWorkClose();
+  const auto calls = rec_.Calls();
+  const auto wake = std::find(calls.begin(), calls.end(), "wake start-up checks");
+  const auto stop = std::find(calls.begin(), calls.end(), "VyxTraceStop 0");
+  const auto wait = std::find(calls.begin(), calls.end(), "wait saves 600000");
+  const auto cancel = std::find(calls.begin(), calls.end(), "cancel device notifications");
+  ASSERT_NE(wait, calls.end());
+  EXPECT_LT(wake, stop);
+  EXPECT_LT(stop, wait);
+  EXPECT_LT(wait, cancel);
+}
+
 TEST_F(WorkSequence, TheStartUpScenarioNeedsAllFiveSwitches) {
   struct Case {
     int always, logging, detect, stress, afterPower, mbim, ping;

@@ -52,6 +52,14 @@ struct ServiceHooks {
   std::function<void()> InitAllConditionalSaveTimer, DeInitAllConditionalSaveTimer, CloseHistoryEvent,
       StartThreadModemTrace, SapTraceStart, SapTraceStop;
   std::function<int(const std::wstring& root)> InitHistoryEvent;
+  // The stops' waits on the scenarios: the wake of the start-up checks that
+  // have no stop event, and the wait (bounded, in ms) for the conditional
+  // saves still running, calling `progress` now and then; true when none is
+  // left.
+  std::function<void()> WakeStartupChecks;
+  std::function<bool(DWORD boundMs, const std::function<void()>& progress)> WaitConditionalSaves;
+  // The service stop's check point while it waits (nothing outside a stop).
+  std::function<void()> ReportStopProgress;
   // The modem-trace start as the device monitor's handlers ask for it: handed
   // to a worker, so that no MBIM command waits under the monitor's lock.
   std::function<void()> QueueStartThreadModemTrace;

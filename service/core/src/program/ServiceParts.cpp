@@ -5,6 +5,7 @@
 #include "service/MbimInterfaceHandlers.h"
 #include "service/MbnStateQueries.h"
 #include "service/ServiceHooks.h"
+#include "service/ServiceLifeCycle.h"
 #include "service/SystemInfo.h"
 
 void InstallServiceParts() {
@@ -34,5 +35,6 @@ void InstallServiceParts() {
   if (!h.SystemInfoGetBiosVer) h.SystemInfoGetBiosVer = SystemInfoGetBiosVer;
   if (!h.SystemInfoGetSysSku) h.SystemInfoGetSysSku = SystemInfoGetSysSku;
   if (!h.SystemInfoGetGNSSVer) h.SystemInfoGetGNSSVer = SystemInfoGetGNSSVer;
+  if (!h.ReportStopProgress) h.ReportStopProgress = ReportStopProgress;
   if (!h.GetNetApaterDeviceVersion) h.GetNetApaterDeviceVersion = GetNetApaterDeviceVersion;
 }

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr DWORD kMonitorStopBoundMs = 30000;
+// The conditional saves' wait at the stop, as long as the host-logging joins.
+constexpr DWORD kSaveWaitBoundMs = 600000;
 // The longest name later placed in the store folder: a scenario package.
 constexpr std::size_t kLongestStoreName = 64;
 
@@ -195,7 +197,13 @@ int VyxWorkStart() {
 
 int VyxWorkClose() {
   VyxLog("%s %s\n", "VyxWorkClose", "++");
-  if (g_settings.g_lastServiceLogging == 1) CallHook(Hooks().VyxTraceStop, 0);
+  const ServiceHooks& h = Hooks();
+  // A start-up check still pausing ends now.
+  CallHook(h.WakeStartupChecks);
+  if (g_settings.g_lastServiceLogging == 1) CallHook(h.VyxTraceStop, 0);
+  // Nothing a conditional save uses goes away while one runs.
+  if (h.WaitConditionalSaves && !h.WaitConditionalSaves(kSaveWaitBoundMs, h.ReportStopProgress))
+    VyxLog("%s: wait conditional save TIMEOUT\n", "VyxWorkClose");
   DeInitRegisterMBIMInterface();
   // No device, power or display notification runs once these return: each
   // cancel waits for a callback in progress.
