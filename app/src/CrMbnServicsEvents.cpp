@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "MbnClientLog.h"
-#include "mbn/safearray.h"
+#include "com/safearray.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 

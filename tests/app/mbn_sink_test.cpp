@@ -8,7 +8,7 @@
 
 #include "app/CrMbnServicsEvents.h"
 #include "app/MbnCommandList.h"
-#include "mbn/safearray.h"
+#include "com/safearray.h"
 #include "win32/handles.h"
 #include "win32/sync.h"
 

@@ -3,7 +3,7 @@
 // interface threads of the device monitor.
 #include <cwchar>
 
-#include "mbn/bstr.h"
+#include "com/bstr.h"
 #include "service/CMbnSinks.h"
 #include "service/ConfigFile.h"
 #include "service/EventRecorder.h"

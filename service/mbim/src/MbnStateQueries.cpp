@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "mbn/bstr.h"
+#include "com/bstr.h"
 #include "service/DeviceMonitor.h"
 #include "service/DeviceTable.h"
 #include "service/EventRecorder.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 #include "mbn/connection_point.h"
 #include "mbn/mbn_events.h"
 #include "recording_sink.h"

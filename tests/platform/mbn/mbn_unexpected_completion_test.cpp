@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 #include "mbn/connection_point.h"
 #include "mbn/mbim_basic_connect.h"
 #include "mbn/mbim_endpoint_class.h"

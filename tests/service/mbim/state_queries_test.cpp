@@ -14,7 +14,7 @@
 #include "module_ids/ModuleUsbIds.h"
 #include "service/ServiceHooks.h"
 #include "service/ServiceSettings.h"
-#include "mbn/bstr.h"
+#include "com/bstr.h"
 #include "service/MbnExports.h"
 #include "hook_recorder.h"
 #include "recorder_lines.h"

@@ -5,7 +5,7 @@
 // from inside such a call), so the sink may be freed right after it.
 #pragma once
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 constexpr HRESULT CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT CONNECT_E_ADVISELIMIT = static_cast<HRESULT>(0x80040201u);

@@ -7,10 +7,10 @@
 // value the module has not reported yet gives E_PENDING.
 #pragma once
 
-#include "mbn/bstr.h"
-#include "mbn/com.h"
+#include "com/bstr.h"
+#include "com/com.h"
 #include "mbn/mbn_types.h"
-#include "mbn/safearray.h"
+#include "com/safearray.h"
 
 // Failures the layer itself reports.
 constexpr HRESULT E_MBN_NOT_CONNECTED = static_cast<HRESULT>(0x80549201u);      // device gone

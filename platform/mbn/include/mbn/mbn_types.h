@@ -3,7 +3,7 @@
 // SysFreeString.
 #pragma once
 
-#include "mbn/bstr.h"
+#include "com/bstr.h"
 
 enum MBN_ACTIVATION_STATE : int {
   MBN_ACTIVATION_STATE_NONE = 0,

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 namespace mbn::detail {
 

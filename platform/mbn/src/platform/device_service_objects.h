@@ -13,7 +13,7 @@
 #include <string>
 
 #include "com_object.h"
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 #include "mbn/connection_point.h"
 #include "mbn/mbim_bytes.h"
 #include "mbn/mbim_uuid.h"

@@ -9,7 +9,7 @@
 
 #include "com_object.h"
 #include "endpoint_state.h"
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 #include "mbn/mbn_interfaces.h"
 
 namespace mbn::detail {

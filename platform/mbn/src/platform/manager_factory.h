@@ -1,7 +1,8 @@
-// The classes CoCreateInstance can make: the four Mobile Broadband managers.
+// The Mobile Broadband managers, which this layer registers in the COM class
+// table.
 #pragma once
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 namespace mbn::detail {
 

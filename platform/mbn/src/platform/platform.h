@@ -20,7 +20,7 @@
 #include "event_point.h"
 #include "win32/cfgmgr.h"
 #include "mbim_endpoint.h"
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 #include "mbn/mbn_events.h"
 
 namespace mbn::detail {

@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "mbn/com_ptr.h"
+#include "com/com_ptr.h"
 
 template <typename T>
 class MbnComHolder {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 template <typename T>
 class ComPtr {

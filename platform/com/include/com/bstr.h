@@ -2,7 +2,7 @@
 // empty string.
 #pragma once
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 using BSTR = OLECHAR*;
 

@@ -4,7 +4,7 @@
 // offered (E_INVALIDARG).
 #pragma once
 
-#include "mbn/com.h"
+#include "com/com.h"
 
 using VARTYPE = USHORT;
 constexpr VARTYPE VT_EMPTY = 0;

@@ -1,5 +1,6 @@
-// The COM runtime the Mobile Broadband layer needs: IUnknown, apartments,
-// class creation, task memory and interface ids as text. Interfaces are
+// The COM runtime the platform layers share: IUnknown, apartments, class
+// creation from the class table (com/class_table.h), program ids, task
+// memory and interface ids as text. Interfaces are
 // abstract classes whose first three operations are QueryInterface, AddRef
 // and Release; an object's lifetime follows its reference count.
 #pragma once
@@ -44,10 +45,15 @@ using LPUNKNOWN = IUnknown*;
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 void CoUninitialize();
 
-// Creates one of the Mobile Broadband managers (the only classes offered);
-// CO_E_NOTINITIALIZED when no thread of the process has joined an apartment.
+// Creates an object of a class some layer registered (REGDB_E_CLASSNOTREG
+// for any other); CO_E_NOTINITIALIZED when no thread of the process has
+// joined an apartment.
 HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID riid, LPVOID* object);
 
+// The class id that HKEY_CLASSES_ROOT\<progId>\CLSID of the host registry
+// names (program ids are case-insensitive, as key names are).
+// CO_E_CLASSSTRING when the key or a well-formed id is missing.
+HRESULT CLSIDFromProgID(LPCOLESTR progId, LPCLSID clsid);
 
 // The id in registry form, in task memory the caller frees with CoTaskMemFree.
 HRESULT StringFromIID(REFIID iid, LPOLESTR* text);

@@ -1,6 +1,6 @@
 // A BSTR points just behind a 32-bit length (in bytes, as on Windows) and is
 // followed by a terminating zero.
-#include "mbn/bstr.h"
+#include "com/bstr.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "mbn/safearray.h"
+#include "com/safearray.h"
 
 #include <cstddef>
 #include <cstdlib>
