@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/basic_commands.h"
+#include "sim/body_sar_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
@@ -40,6 +41,7 @@ CommandTable BuildAtPortCommands() {
   RegisterGnssCommands(table);
   RegisterFieldCommands(table);
   RegisterNetworkCommands(table);
+  RegisterBodySarCommands(table);
   return table;
 }
 

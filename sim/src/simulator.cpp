@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "mbim/mbim_orders.h"
+#include "sim/body_sar_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
 #include "sim/flash_port_row.h"
@@ -41,6 +42,7 @@ Simulator::Simulator(const SimOptions& options)
   RegisterMbimOrders(orders_, mbim_);
   RegisterMetaOrders(orders_, *this);
   RegisterDeviceRowOrders(orders_, *this);
+  RegisterBodySarOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "sim/body_sar_orders.h"
 #include "sim/order_table.h"
 
 namespace sim {
@@ -56,6 +57,7 @@ const std::vector<Setting>& Settings() {
 }  // namespace
 
 std::string SetStateValue(ModuleState& state, std::string_view key, std::string_view value) {
+  if (key.starts_with("sar_")) return SetBodySarValue(state, key, value);
   for (const auto& s : Settings())
     if (key == s.key) return s.set(state, value);
   return "unknown key " + std::string(key);
@@ -64,6 +66,7 @@ std::string SetStateValue(ModuleState& state, std::string_view key, std::string_
 std::vector<std::string> StateKeys() {
   std::vector<std::string> keys;
   for (const auto& s : Settings()) keys.emplace_back(s.key);
+  for (std::string& key : BodySarKeys()) keys.push_back(std::move(key));
   return keys;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "sim/body_sar_model.h"
 #include "sim/field_state.h"
 #include "sim/gnss_state.h"
 #include "sim/command_faults.h"
@@ -30,6 +31,7 @@ struct ModuleState {
   NetworkPreset network = NetworkPreset::kEndc;  // "set network"
   CommandFaults commandFaults;  // "fail" and "answer"
   bool metaMode = false;        // META test mode: the AT port does not answer
+  BodySarState bodySar;         // body SAR switches and tables
 
   // A freshly powered module.
   static ModuleState Default();
