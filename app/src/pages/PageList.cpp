@@ -8,6 +8,7 @@
 #include "gnss/GNSSInfor.h"
 #include "gnss/GNSSMap.h"
 #include "module_info/moduleInfoAuxiliary.h"
+#include "module_info/moduleInfoBodySAR.h"
 #include "module_info/moduleInfoConfig.h"
 #include "module_info/moduleInfoDataCall.h"
 #include "module_info/moduleInfoDevice.h"
@@ -16,7 +17,6 @@
 #include "orvessa/CFwSwitchMain.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
-#include "orvessa/moduleInfoBodySAR.h"
 #include "orvessa/moduleInfoCustomizer.h"
 #include "orvessa/moduleInfoMetaRf.h"
 #include "orvessa/moduleInfoOTA.h"
@@ -201,7 +201,7 @@ void BodySarEnter() {
   SelectComboEntry(page.FindControl(L"1_5_export_mutiple_start_CB"), 0);
   SelectComboEntry(page.FindControl(L"1_5_export_mutiple_end_CB"), 8);
   page.QueryDefaultTable();
-  if (!page.HasModuleTableRows()) page.QueryAllStates();
+  if (!page.IsWriteRunning()) page.QueryAllStates();
 }
 
 // Page 106.
@@ -268,7 +268,7 @@ const PageEntry kPages[] = {
     {104, Object<Device>, BindPage<Device>, nullptr, nullptr, Reply<Device>, Post<Device, &Device::SendFieldPayload>,
      DeviceNotify, RefreshPage<Device>, nullptr, DeviceShow, nullptr},
     {105, Object<BodySar>, InitPage<BodySar>, nullptr, nullptr, Reply<BodySar>, Post<BodySar, &BodySar::SendSlotPayload>,
-     NotifyPage<BodySar>, BodySarEnter, nullptr, ShowPayload<BodySar::Payload>, nullptr},
+     NotifyPage<BodySar>, BodySarEnter, nullptr, BodySar::ShowPayload, nullptr},
     {106, Object<Tunable>, BindPage<Tunable>, nullptr, nullptr, Reply<Tunable>,
      Post<Tunable, &Tunable::SendFieldPayload>, NotifyPage<Tunable>, RefreshPage<Tunable>, nullptr, TunableShow, nullptr},
     {107, Object<Thermal>, InitPage<Thermal>, nullptr, nullptr, Reply<Thermal>, Post<Thermal, &Thermal::SendSlotPayload>,
