@@ -103,8 +103,8 @@ int moduleInfoBodySAR::ComboIndex(const wchar_t* name) const {
 void moduleInfoBodySAR::Init(CPaintManagerUI* pm) {
   g_uiThread = GetCurrentThreadId();
   BindToSkin(pm);
-  if (!pm) return;
-  m_tableBox.Bind(pm, L"1_5");
+  // The slots keep their kinds without a skin too (their controls are then
+  // null and never written).
   auto bind = [this](int slot, PageSlotUpdater updater, const wchar_t* name, int kind) {
     m_slots[slot].Bind(updater, Control(name), kind);
   };
@@ -120,6 +120,8 @@ void moduleInfoBodySAR::Init(CPaintManagerUI* pm) {
     bind(18, UpdateReadTable, L"1_5_BodySar_EditList_read", PageDataSlot::kText);
     m_slots[19].Bind(UpdatePageEnabled, this, PageDataSlot::kNumberA);
   }
+  if (!pm) return;
+  m_tableBox.Bind(pm, L"1_5");
 
   std::string folder = GetProgramFolderA() + "Bodysar\\";
   if (!CreateMultiLevelDirectory(folder.c_str())) {
