@@ -212,6 +212,25 @@ TEST(BodySarPageWorkbench, ExportedXmlImportsBackAndSettingsReachTheModule) {
     EXPECT_EQ(rows[57].band2Name, "N77");
     EXPECT_EQ(rows[57].band2Ant0, "232") << "29.0 dB shown, 26.0 + 3.0";
   });
+  wb.Do("the multiple export of tables 0 to 2", [&] {
+    const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();
+    std::filesystem::remove(win32::host::ToNative(std::wstring_view((folder + L"\\BodysarFile_Table_0.xml").GetString())));
+    SelectComboItemQuiet(Combo(wb, L"1_5_export_mutiple_end_CB"), 2);
+    wb.Click(L"1_5_export_mutiple_BT");
+  });
+  wb.Then("the cover shown", [&] { return wb.Find(L"1_5_bodysar_cover")->IsVisible(); });
+  wb.Then("the cover hidden", [&] { return !wb.Find(L"1_5_bodysar_cover")->IsVisible(); }, 30s);
+  wb.Do("three files, none empty", [&] {
+    const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();
+    for (int t = 0; t <= 2; ++t) {
+      CStringW name;
+      name.Format(L"%s\\BodysarFile_Table_%d.xml", folder.GetString(), t);
+      std::vector<SarTableRow> rows;
+      EXPECT_TRUE(LoadSarTableRows(name, rows)) << t;
+      EXPECT_EQ(rows.size(), 69u) << t;
+    }
+    EXPECT_EQ(moduleInfoBodySAR::GetInstance()->ExportState(), 0);
+  });
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(60s);
 }
