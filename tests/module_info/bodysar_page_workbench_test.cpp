@@ -36,6 +36,8 @@ bool Journal(const std::string& text) {
   return false;
 }
 
+void ClearComboQuietly(DuiLib::CComboUI* combo) { SelectComboItemQuiet(combo, -1); }
+
 bool Enabled(Workbench& wb, const wchar_t* name) {
   DuiLib::CControlUI* c = wb.Find(name);
   return c && c->IsEnabled();
@@ -168,6 +170,14 @@ TEST(BodySarPageWorkbench, StatesReadRowSetAndWriteAll) {
   }, 10s);
 
   wb.Then("the page enabled again", [&] { return Enabled(wb, L"1_5_read_bodysar_button"); }, 10s);
+  // A module that stops answering the read: the read ends within its bound.
+  wb.Do("a mute read", [&] {
+    EXPECT_EQ(run.sim.Order("fail AT+BODYSARCFG? mute"), "ok");
+    wb.Click(L"1_5_read_bodysar_button");
+  });
+  wb.Then("the read given up", [&] {
+    return Journal("Read SAR value from module error.") && Enabled(wb, L"1_5_read_bodysar_button");
+  }, 20s);
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(120s);
 }
@@ -186,6 +196,11 @@ TEST(BodySarPageWorkbench, ExportedXmlImportsBackAndSettingsReachTheModule) {
     return wb.Text(L"1_5_bodysar_mode_combo") == L"HW control" && Journal("Set succeeded!") &&
            !Enabled(wb, L"1_5_activate_table_combo");
   });
+  wb.Do("mode set with nothing chosen", [&] {
+    ClearComboQuietly(Combo(wb, L"1_5_bodysar_mode_combo"));
+    wb.Click(L"1_5_set_bodysar_mode_button");
+  });
+  wb.Then("the set that sent no value failed", [&] { return Journal("Set failed!"); });
   wb.Do("version", [&] {
     wb.Find(L"1_5_BodySar_Version_edit")->SetText(L" R2.1 ");
     wb.Click(L"1_5_set_bodysar_version");
@@ -216,7 +231,7 @@ TEST(BodySarPageWorkbench, ExportedXmlImportsBackAndSettingsReachTheModule) {
     const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();
     std::filesystem::remove(win32::host::ToNative(std::wstring_view((folder + L"\\BodysarFile_Table_0.xml").GetString())));
     SelectComboItemQuiet(Combo(wb, L"1_5_export_mutiple_end_CB"), 2);
-    wb.Click(L"1_5_export_mutiple_BT");
+    moduleInfoBodySAR::GetInstance()->StartMultipleExport();  // the button lies below the fold
   });
   wb.Then("the cover shown", [&] { return wb.Find(L"1_5_bodysar_cover")->IsVisible(); });
   wb.Then("the cover hidden", [&] { return !wb.Find(L"1_5_bodysar_cover")->IsVisible(); }, 30s);
