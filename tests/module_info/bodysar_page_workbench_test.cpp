@@ -178,6 +178,19 @@ TEST(BodySarPageWorkbench, StatesReadRowSetAndWriteAll) {
   wb.Then("the read given up", [&] {
     return Journal("Read SAR value from module error.") && Enabled(wb, L"1_5_read_bodysar_button");
   }, 20s);
+  // And a write it stops answering ends as a refused one does.
+  wb.Do("the read answered again", [&] { EXPECT_EQ(run.sim.Order("fail AT+BODYSARCFG? off"), "ok"); });
+  run.Read();
+  wb.Do("a mute write", [&] {
+    EXPECT_EQ(run.sim.Order("fail AT+BODYSARCFG=* mute"), "ok");
+    win32::msgbox::SetScriptedAnswers({IDOK});
+    EXPECT_TRUE(moduleInfoBodySAR::GetInstance()->WriteTablesToModule());
+  });
+  wb.Then("the write given up", [&] {
+    return !moduleInfoBodySAR::GetInstance()->IsWriteRunning() &&
+           wb.Text(L"1_5_set_result_label") == L"Command Fail:Band = (WCDMA_I_IMT_2000)" &&
+           Enabled(wb, L"1_5_read_bodysar_button");
+  }, 20s);
   wb.Then("the close button", [&] { return wb.Click(L"closebtn"); });
   wb.Run(120s);
 }
