@@ -224,6 +224,40 @@ TEST(BodySarPageWorkbench, ExportedXmlImportsBackAndSettingsReachTheModule) {
     return run.sim.Order("log at").find("AT+BODYSARTRIGIDX=7") != std::string::npos &&
            wb.Text(L"1_5_activate_table_combo") == L"Table 7";
   });
+  wb.Do("disable", [&] {
+    SelectComboItemQuiet(Combo(wb, L"1_5_bodysar_enable_combo"), 0);
+    wb.Click(L"1_5_set_bodysar_enable_button");
+  });
+  wb.Then("only the enable controls work", [&] {
+    return wb.Text(L"1_5_bodysar_enable_combo") == L"Disable" && !Enabled(wb, L"1_5_read_bodysar_button") &&
+           Enabled(wb, L"1_5_set_bodysar_enable_button");
+  });
+  wb.Do("enable", [&] {
+    SelectComboItemQuiet(Combo(wb, L"1_5_bodysar_enable_combo"), 1);
+    wb.Click(L"1_5_set_bodysar_enable_button");
+  });
+  wb.Then("the page works again", [&] {
+    return wb.Text(L"1_5_bodysar_enable_combo") == L"Enable" && Enabled(wb, L"1_5_read_bodysar_button") &&
+           run.sim.Order("log at").find("AT+GTTASEN=0") != std::string::npos;
+  });
+  wb.Do("a row changed, then its table cleared", [&] {
+    auto* row = new QV_EditListExRow;
+    row->Clear();
+    const wchar_t* texts[] = {L"LTE", L"Band1", L"20.0", L"20.0", L"NA", L"NA"};
+    for (int i = 0; i < 6; ++i) row->texts[i] = texts[i];
+    moduleInfoBodySAR::GetInstance()->SetRow(row);
+  });
+  wb.Then("the row in the module", [&] {
+    return run.sim.Order("sar dump 0").find("1,\"0x1\",5,160,160") != std::string::npos;
+  });
+  wb.Do("clear table 0", [&] {
+    SelectComboItemQuiet(Combo(wb, L"1_5_activate_table_clear_table_combo"), 0);
+    win32::msgbox::SetScriptedAnswers({IDOK});
+    EXPECT_TRUE(moduleInfoBodySAR::GetInstance()->ClearTable());
+  });
+  wb.Then("table 0 is the default again", [&] {
+    return Journal("Clear table Success.") && run.sim.Order("sar dump 0") == run.sim.Order("sar dump default");
+  });
   run.Read();
   wb.Do("export", [&] {
     win32::msgbox::SetScriptedAnswers({IDYES});
