@@ -119,7 +119,6 @@ void RegisterBodySarCommands(CommandTable& table) {
   table.Register("AT+BODYSARVER", Version);
   table.Register("AT+BODYSARCLEAR", Clear);
   table.Register("AT+BODYSARCFG", Config);
-  table.Register("AT+GTTASEN", Switch("+GTTASEN", &BodySarState::taSar, 1, false));
 }
 
 }  // namespace sim

@@ -18,6 +18,7 @@
 #include "module_info/bodysar/ReadTableLine.h"
 #include "module_info/bodysar/WriteTableFile.h"
 #include "module_info/moduleInfoBodySAR.h"
+#include "module_info/sar/SarTableExcel.h"
 #include "module_info/sar/SarTableXml.h"
 #include "orvessa/DuiFrameWnd.h"
 #include "win32/message_box.h"
@@ -511,15 +512,45 @@ void moduleInfoBodySAR::ExportReadTableXml(bool ask) {
 }
 
 void moduleInfoBodySAR::ExportReadTableExcel() {
-  // The workbook is made through Excel's automation objects; without them
-  // registered on this host there is no Excel to ask.
-  CLSID clsid{};
-  if (FAILED(CLSIDFromProgID(L"Excel.Application", &clsid))) {
-    MessageBoxW(nullptr, L"Create Excel Service Failed! You may not installed Excel, please check it!", L"Error",
-                MB_OK);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_defaultValues.empty()) {
+      AfxMessageBox(L"Default value is empty. Export Failed!");
+      return;
+    }
+  }
+  if (g_bModemConnected.load() == 0) {
+    AfxMessageBox(L"The COM is disconnect, please check.");
     return;
   }
-  AfxMessageBox(L"Open excel file error!");
+  CStringW path;
+  path.Format(L"%s%s_Table_%s.xlsx", m_sarFolder.GetString(), L"BodysarFile",
+              TableNumberText(ComboText(L"1_5_modify_table_combo")).GetString());
+  if (MessageBoxW(nullptr,
+                  L"If the parameters of Band on the interface are modified, you need to click Set or Set All Into "
+                  L"Module button to take effect. Do you want to continue exporting?",
+                  L"", MB_YESNO) != IDYES)
+    return;
+  std::vector<SarTableRow> rows;
+  CStringW message;
+  if (!ReadRowsToSarTableRows(ReadTableRowsShown(), rows, Ext(), &message)) {
+    AfxMessageBox(message.IsEmpty() ? L"Export Failed!" : message.GetString());
+    return;
+  }
+  g_strSarExportFwLine = "FW: " + WideToAnsiString(CStringW(
+                                      FindControl(L"4_1_FW_RHED") ? FindControl(L"4_1_FW_RHED")->GetText().GetData()
+                                                                  : L""));
+  int failedRow = 0;
+  if (ExportSarTableExcel(rows, path, &failedRow)) {
+    AfxMessageBox(L"Export Succeed!");
+    g_nSarExportRowNo = 0;
+    return;
+  }
+  if (failedRow > 0) {
+    CStringW text;
+    text.Format(L"Export Failed!\r\n The NO. is %d.", failedRow);
+    AfxMessageBox(text.GetString());
+  }
 }
 
 void moduleInfoBodySAR::ExportWriteTable() {

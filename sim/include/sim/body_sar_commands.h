@@ -1,5 +1,5 @@
-// The module's body SAR commands (AT+BODYSAR...) and the TA-SAR switch
-// AT+GTTASEN, answered from the body SAR model.
+// The module's body SAR commands (AT+BODYSAR...), answered from the body SAR
+// model.
 #pragma once
 
 #include "sim/at_command_table.h"

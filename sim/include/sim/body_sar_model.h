@@ -37,7 +37,6 @@ struct BodySarState {
   int profile = 0;  // the table AT+BODYSARCFG= writes
   int trigIdx = 0;  // the active table
   std::string version = "V1.0";
-  int taSar = 1;  // AT+GTTASEN
   int readTable = 0;  // what AT+BODYSARCFG? reads: table and part
   int readPart = 0;
   std::vector<BodySarTable> tables;
