@@ -8,14 +8,17 @@
 #include <string>
 
 #include "../app/workbench_harness.h"
+#include "../platform/office/workbook_reader.h"
 #include "controls/CCst_ComboUI.h"
 #include "controls/QV_EditList_EX.h"
 #include "module_info/moduleInfoBodySAR.h"
 #include "module_info/sar/SarTableXml.h"
+#include "office/excel.h"
 #include "sim/sim_process.h"
 #include "support/shot_path.h"
 #include "support/sim_module.h"
 #include "win32/message_box.h"
+#include "win32/registry.h"
 
 namespace {
 
@@ -34,6 +37,24 @@ bool Journal(const std::string& text) {
   for (const std::string& line : JournalLines())
     if (line.find(text) != std::string::npos) return true;
   return false;
+}
+
+int Count(const std::string& text) {
+  int n = 0;
+  for (const std::string& line : JournalLines()) n += line.find(text) != std::string::npos;
+  return n;
+}
+
+// The spreadsheet application, installed in the host as its installer would.
+void RegisterExcel() {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"Excel.Application\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring id = kOfficeExcelClsidText;
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(id.c_str()),
+                 static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
 }
 
 void ClearComboQuietly(DuiLib::CComboUI* combo) { SelectComboItemQuiet(combo, -1); }
@@ -273,6 +294,32 @@ TEST(BodySarPageWorkbench, ExportedXmlImportsBackAndSettingsReachTheModule) {
     EXPECT_EQ(rows[0].band1Ant0, "184");
     EXPECT_EQ(rows[57].band2Name, "N77");
     EXPECT_EQ(rows[57].band2Ant0, "232") << "29.0 dB shown, 26.0 + 3.0";
+  });
+  wb.Do("the workbook export", [&] {
+    std::filesystem::copy_file(ORVESSA_TEMPLATE_XLSX, run.programFolder / "Template.xlsx");
+    RegisterExcel();
+    win32::msgbox::SetScriptedAnswers({IDYES});
+    moduleInfoBodySAR::GetInstance()->ExportReadTableExcel();
+  });
+  wb.Then("its file", [&] { return Count("Export Succeed!") == 2; });
+  wb.Do("the workbook's cells", [&] {
+    const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();
+    const std::string file = win32::host::ToNative(std::wstring_view((folder + L"BodysarFile_Table_0.xlsx").GetString()));
+    const std::string cells = office_test::OpenpyxlCells(file);
+    EXPECT_NE(cells.find("A2=FW: "), std::string::npos) << cells;
+    EXPECT_NE(cells.find("A4=WCDMA\nB4=WCDMA_I_IMT_2000\nC4=23.0\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("=ENDC_NR\n"), std::string::npos) << cells;
+    // Without the application on the host, the "Error" box and no file.
+    std::filesystem::remove(file);
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Excel.Application"), ERROR_SUCCESS);
+    win32::msgbox::SetScriptedAnswers({IDYES});
+    moduleInfoBodySAR::GetInstance()->ExportReadTableExcel();
+  });
+  wb.Then("the Error box", [&] { return Journal("Error\tCreate Excel Service Failed!"); });
+  wb.Do("and no workbook", [&] {
+    const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();
+    EXPECT_FALSE(std::filesystem::exists(
+        win32::host::ToNative(std::wstring_view((folder + L"BodysarFile_Table_0.xlsx").GetString()))));
   });
   wb.Do("the multiple export of tables 0 to 2", [&] {
     const CStringW folder = moduleInfoBodySAR::GetInstance()->SarFolder();

@@ -89,6 +89,8 @@ class moduleInfoBodySAR : public CSlotPage<22> {
   bool WriteTablesToModule();
   bool SetTablesByFile(const CStringW& path);
   void ExportReadTableXml(bool ask);
+  // The read table into BodysarFile_Table_n.xlsx through the spreadsheet application.
+  void ExportReadTableExcel();
   void ExportWriteTable();
   void StartMultipleExport();
 
@@ -141,7 +143,6 @@ class moduleInfoBodySAR : public CSlotPage<22> {
 
   void StartRead(AfterRead after);
   void OnReadShown();
-  void ExportReadTableExcel();
   void StepMultipleExport();
   void StopMultipleExport(const CStringW& failures);
   std::vector<QV_EditListExRow> ReadTableRowsShown() const;

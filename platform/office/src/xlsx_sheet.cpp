@@ -13,7 +13,9 @@ namespace {
 // Row number of a <row> (its "r"), or 0.
 int RowNumber(const tinyxml2::XMLElement* e) {
   const char* r = e->Attribute("r");
-  return r ? std::atoi(r) : 0;
+  if (!r) return 0;
+  const long n = std::strtol(r, nullptr, 10);
+  return n < 0 ? 0 : n > kMaxRow ? kMaxRow + 1 : static_cast<int>(n);
 }
 
 int ColumnOf(const tinyxml2::XMLElement* c) {
