@@ -2,14 +2,21 @@
 // first sheet's cells, and the checks that the package holds together.
 #pragma once
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <tinyxml2.h>
 #include <zip.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace office_test {
 
@@ -92,16 +99,23 @@ inline SheetCells ReadSheet(const std::string& xml) {
 // first sheet's non-empty cells as "REF=text" lines (empty when it failed).
 inline std::string OpenpyxlCells(const std::string& path) {
   const std::string out = path + ".cells";
-  const std::string command =
-      "/usr/bin/python3 -c \"import sys, openpyxl\n"
+  static const char kScript[] =
+      "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
       "ws = wb.worksheets[0]\n"
       "f = open(sys.argv[2], 'w', encoding='utf-8')\n"
       "for row in ws.iter_rows():\n"
       "  for c in row:\n"
-      "    if c.value is not None: f.write('%s=%s\\n' % (c.coordinate, c.value))\n"
-      "\" '" + path + "' '" + out + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
+      "    if c.value is not None: f.write('%s=%s\\n' % (c.coordinate, c.value))\n";
+  std::vector<char*> argv = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>("-c"),
+                             const_cast<char*>(kScript), const_cast<char*>(path.c_str()),
+                             const_cast<char*>(out.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   std::ifstream in(out);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
