@@ -20,14 +20,12 @@ double LeadingNumber(const CStringW& text) {
   return std::fmax(-100000.0, std::fmin(100000.0, x));
 }
 
-CStringA Narrow(const CStringW& text) { return CTextTools::GetInstance()->WideToAnsi(text); }
+std::string Narrow(const CStringW& text) { return CTextTools::GetInstance()->WideToAnsi(text).str(); }
 
 // A cell's value in eighths as a row field: "NA" stays "NA".
-CStringA ScaledField(const CStringW& cell, int offset) {
-  if (cell == L"NA") return "NA";
-  CStringA text;
-  text.Format("%d", TaSarScaledValue(cell) - offset);
-  return text;
+std::string ScaledField(const CStringW& cell, int offset) {
+  if (cell == L"NA") return kSarNA;
+  return std::to_string(TaSarScaledValue(cell) - offset);
 }
 
 }  // namespace
@@ -49,34 +47,35 @@ bool moduleInfoTASAR::BuildTableRows(const std::vector<QV_EditListExRow>& listRo
   const int band2Fields[4] = {F::kBand2Ant0, F::kBand2Ant0 + 2, F::kBand2Ant0 + 1, F::kBand2Ant0 + 3};
   for (const QV_EditListExRow& list : listRows) {
     SarTableRow row;
-    row.fields[F::kRat] = Narrow(list.texts[R::kRat1]);
-    if (row.fields[F::kRat].Find("ENDC") >= 0) row.fields[F::kRat] = "ENDC";
-    row.fields[F::kBand1Name] = Narrow(list.texts[R::kBand1]);
-    const CStringW label = CTextTools::GetInstance()->AnsiToWide(row.fields[F::kRat] + ": " + row.fields[F::kBand1Name]);
-    const bool endc = row.fields[F::kRat] == "ENDC";
+    row.rat = Narrow(list.texts[R::kRat1]);
+    if (row.rat.find("ENDC") != std::string::npos) row.rat = "ENDC";
+    row.band1Name = Narrow(list.texts[R::kBand1]);
+    const CStringW label = CTextTools::GetInstance()->AnsiToWide(CStringA((row.rat + ": " + row.band1Name).c_str()));
+    const bool endc = row.rat == "ENDC";
     // Both bands' cells are checked the same way.
     for (int band = 0; band < (endc ? 2 : 1); ++band) {
       const int* cells = band == 0 ? band1Cells : band2Cells;
       const int* fields = band == 0 ? band1Fields : band2Fields;
       for (int i = 0; i < 4; ++i) {
-        row.fields[fields[i]] = ScaledField(list.texts[cells[i]], 0);
-        if (!SarCheckX8Value(label, row.fields[fields[i]], row.fields[fields[i]])) return false;
+        row.At(fields[i]) = ScaledField(list.texts[cells[i]], 0);
+        const CStringA value(row.At(fields[i]).c_str());
+        if (!SarCheckX8Value(label, value, value)) return false;
       }
       if (ised)
-        for (int i = 0; i < 4; ++i) row.fields[fields[i]] = ScaledField(list.texts[cells[i]], 12);
+        for (int i = 0; i < 4; ++i) row.At(fields[i]) = ScaledField(list.texts[cells[i]], 12);
     }
-    const std::string* code = SarBandTables::Find(SarBandTables::Get().ratNameToCode, row.fields[F::kRat].str());
+    const std::string* code = SarFind(RAT_Name2ValueMap(), row.rat);
     if (code && !endc) {
-      row.fields[F::kBand1Sta] = row.fields[F::kRat];
-      row.fields[F::kBand1Mask] = SarTableFile::BandMaskFor(row.fields[F::kBand1Sta], row.fields[F::kBand1Name]);
+      row.band1Sta = row.rat;
+      row.band1Value = LookupBandMask(row.band1Sta, row.band1Name);
     } else if (endc) {
-      row.fields[F::kBand1Sta] = "LTE";
-      row.fields[F::kBand2Sta] = "NR";
-      row.fields[F::kBand2Name] = Narrow(list.texts[R::kBand2]);
-      row.fields[F::kBand1Mask] = SarTableFile::BandMaskFor("LTE", row.fields[F::kBand1Name]);
-      row.fields[F::kBand2Mask] = SarTableFile::BandMaskFor("NR", row.fields[F::kBand2Name]);
+      row.band1Sta = "LTE";
+      row.band2Sta = "NR";
+      row.band2Name = Narrow(list.texts[R::kBand2]);
+      row.band1Value = LookupBandMask("LTE", row.band1Name);
+      row.band2Value = LookupBandMask("NR", row.band2Name);
     } else {
-      for (int f = F::kBand2Name; f < F::kFieldCount; ++f) row.fields[f] = "NA";
+      for (int f = F::kBand2Name; f < F::kFieldCount; ++f) row.At(f) = kSarNA;
     }
     rows.push_back(row);
   }
@@ -124,9 +123,8 @@ bool CheckTaSarListRow(const QV_EditListExRow& row) {
 }
 
 CStringW TaSarBandNameToMask(const CStringW& band, const CStringW& rat) {
-  const SarBandTables::Table* table =
-      SarBandTables::Get().NameToMaskByCode(CTextTools::GetInstance()->WideToAnsi(SarRatNameToCode(rat)).str());
-  const std::string* mask = table ? SarBandTables::Find(*table, Narrow(band).str()) : nullptr;
+  const SarTextMap* table = SarBandTableOfCode(CTextTools::GetInstance()->WideToAnsi(SarRatNameToCode(rat)).str());
+  const std::string* mask = table ? SarFind(*table, Narrow(band)) : nullptr;
   return mask ? CStringW(CStringA(mask->c_str())) : CStringW();
 }
 

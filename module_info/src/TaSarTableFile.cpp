@@ -18,11 +18,12 @@ namespace {
 
 constexpr const char* kDisplayComment = "Display information , it will not Change NV";
 
-bool Usable(const CStringA& text) { return !text.IsEmpty() && text != SarTableRow::kNA; }
+bool Usable(const CStringA& text) { return !text.IsEmpty() && text != kSarNA; }
 
-const std::string* RatCode(const CStringA& rat) {
-  return SarBandTables::Find(SarBandTables::Get().ratNameToCode, rat.str());
-}
+const std::string* RatCode(const CStringA& rat) { return SarFind(RAT_Name2ValueMap(), rat.str()); }
+
+// Field k of the row as a narrow text.
+CStringA Field(const SarTableRow& row, int k) { return CStringA(row.At(k).c_str()); }
 
 // A comment's text cannot hold "--" (nor end in "-"): such a text, which may
 // come from the module, would end the comment early and could add elements.
@@ -46,9 +47,9 @@ TiXmlElement Tip(const char* name, const char* tip) {
 // Antenna values in range, for the four fields from `first`.
 bool AntennasInRange(const SarTableRow& row, int first) {
   for (int i = first; i < first + 4; ++i) {
-    if (row.fields[i] == SarTableRow::kNA) continue;
+    if (Field(row, i) == kSarNA) continue;
     int v = 0;
-    if (!TaSarTableFile::ReadAntennaValue(row.fields[i], v) || v > TaSarTableFile::kMaxAntennaValue) return false;
+    if (!TaSarTableFile::ReadAntennaValue(Field(row, i), v) || v > TaSarTableFile::kMaxAntennaValue) return false;
   }
   return true;
 }
@@ -72,7 +73,7 @@ bool AppendAntennas(const SarTableRow& row, int first, CStringA& command) {
   unsigned mask = 0;
   CStringA values;
   for (int i = 0; i < 4; ++i) {
-    const CStringA& text = row.fields[first + i];
+    const CStringA text = Field(row, first + i);
     if (text.Find("NA") >= 0) continue;
     int v = 0;
     if (!TaSarTableFile::ReadAntennaValue(text, v)) return false;
@@ -84,8 +85,8 @@ bool AppendAntennas(const SarTableRow& row, int first, CStringA& command) {
   return true;
 }
 
-bool AppendBand(const SarBandTables::Table& table, const CStringA& name, CStringA& command) {
-  const std::string* mask = SarBandTables::Find(table, name.str());
+bool AppendBand(const SarTextMap& table, const CStringA& name, CStringA& command) {
+  const std::string* mask = SarFind(table, name.str());
   if (!mask) return false;
   command.AppendFormat(",\"%s\"", mask->c_str());
   return true;
@@ -110,48 +111,47 @@ bool TaSarTableFile::ReadAntennaValue(const CStringA& text, int& value) {
 }
 
 bool TaSarTableFile::ValidateRow(const SarTableRow& row) {
-  const std::string* code = RatCode(row.fields[SarTableRow::kRat]);
+  const std::string* code = RatCode(Field(row, SarTableRow::kRat));
   if (!code) return false;
   if (*code == "3") {
-    const std::string* sta1 = RatCode(row.fields[SarTableRow::kBand1Sta]);
-    const std::string* sta2 = RatCode(row.fields[SarTableRow::kBand2Sta]);
+    const std::string* sta1 = RatCode(Field(row, SarTableRow::kBand1Sta));
+    const std::string* sta2 = RatCode(Field(row, SarTableRow::kBand2Sta));
     if (!sta1 || !sta2) return false;
-    if (*sta1 != "1" || !SarTableFile::CheckLteBand(row.fields[SarTableRow::kBand1Name], row.fields[SarTableRow::kBand1Mask]))
+    if (*sta1 != "1" || !SarTableFile::CheckLteBand(Field(row, SarTableRow::kBand1Name), Field(row, SarTableRow::kBand1Value)))
       return false;
-    if (*sta2 != "2" || !SarTableFile::CheckNrBand(row.fields[SarTableRow::kBand2Name], row.fields[SarTableRow::kBand2Mask]))
+    if (*sta2 != "2" || !SarTableFile::CheckNrBand(Field(row, SarTableRow::kBand2Name), Field(row, SarTableRow::kBand2Value)))
       return false;
     // EN-DC rows get the same value checks as the others.
     return AntennasInRange(row, SarTableRow::kBand1Ant0) && AntennasInRange(row, SarTableRow::kBand2Ant0);
   }
-  const std::string* sta1 = RatCode(row.fields[SarTableRow::kBand1Sta]);
-  if (!sta1 || !CheckBandByCode(*sta1, row.fields[SarTableRow::kBand1Name], row.fields[SarTableRow::kBand1Mask]))
+  const std::string* sta1 = RatCode(Field(row, SarTableRow::kBand1Sta));
+  if (!sta1 || !CheckBandByCode(*sta1, Field(row, SarTableRow::kBand1Name), Field(row, SarTableRow::kBand1Value)))
     return false;
   if (!AntennasInRange(row, SarTableRow::kBand1Ant0)) return false;
-  if (row.fields[SarTableRow::kBand2Sta] == SarTableRow::kNA) return true;
-  const std::string* sta2 = RatCode(row.fields[SarTableRow::kBand2Sta]);
-  if (!sta2 || !CheckBandByCode(*sta2, row.fields[SarTableRow::kBand2Name], row.fields[SarTableRow::kBand2Mask]))
+  if (Field(row, SarTableRow::kBand2Sta) == kSarNA) return true;
+  const std::string* sta2 = RatCode(Field(row, SarTableRow::kBand2Sta));
+  if (!sta2 || !CheckBandByCode(*sta2, Field(row, SarTableRow::kBand2Name), Field(row, SarTableRow::kBand2Value)))
     return false;
   return AntennasInRange(row, SarTableRow::kBand2Ant0);
 }
 
 CStringA TaSarTableFile::RowToCommand(const SarTableRow& row) {
   CStringA command = "AT+GTTASCFG=";
-  const CStringA& rat = row.fields[SarTableRow::kRat];
-  const std::string* code = rat == SarTableRow::kNA ? nullptr : RatCode(rat);
+  const CStringA rat = Field(row, SarTableRow::kRat);
+  const std::string* code = rat == kSarNA ? nullptr : RatCode(rat);
   if (!code) return ErrorText("RAT error.", 1);
   command += code->c_str();
-  const SarBandTables& t = SarBandTables::Get();
-  if (const SarBandTables::Table* table = t.NameToMaskByCode(*code)) {
-    if (row.fields[SarTableRow::kBand1Name] == SarTableRow::kNA ||
-        !AppendBand(*table, row.fields[SarTableRow::kBand1Name], command) ||
+  if (const SarTextMap* table = SarBandTableOfCode(*code)) {
+    if (Field(row, SarTableRow::kBand1Name) == kSarNA ||
+        !AppendBand(*table, Field(row, SarTableRow::kBand1Name), command) ||
         !AppendAntennas(row, SarTableRow::kBand1Ant0, command))
       return ErrorText("Band1 error.", 11);
     return command;
   }
-  if (!AppendBand(t.lteNameToMask, row.fields[SarTableRow::kBand1Name], command) ||
+  if (!AppendBand(LTE_Band2ValueMap(), Field(row, SarTableRow::kBand1Name), command) ||
       !AppendAntennas(row, SarTableRow::kBand1Ant0, command))
     return ErrorText("Band1 error.", 22);
-  if (!AppendBand(t.nrNameToMask, row.fields[SarTableRow::kBand2Name], command) ||
+  if (!AppendBand(NR_Band2ValueMap(), Field(row, SarTableRow::kBand2Name), command) ||
       !AppendAntennas(row, SarTableRow::kBand2Ant0, command))
     return ErrorText("Band2 error.", 22);
   return command;
@@ -191,33 +191,33 @@ std::string TaSarTableFile::DocumentText(const std::vector<SarTableRow>& rows, c
   static const char* const kAnt[] = {"ANT_0", "ANT_1", "ANT_2", "ANT_3"};
   for (const SarTableRow& row : rows) {
     if (!ValidateRow(row)) return {};
-    const std::string* code = RatCode(row.fields[SarTableRow::kRat]);
+    const std::string* code = RatCode(Field(row, SarTableRow::kRat));
     if (!code) return {};
     TiXmlElement data("Data");
-    const char* count = row.fields[SarTableRow::kBand1Name] == SarTableRow::kNA   ? "0"
-                        : row.fields[SarTableRow::kBand2Name] == SarTableRow::kNA ? "1"
+    const char* count = Field(row, SarTableRow::kBand1Name) == kSarNA   ? "0"
+                        : Field(row, SarTableRow::kBand2Name) == kSarNA ? "1"
                                                                                   : "2";
     data.SetAttribute("Band_Cnt", count);
     data.SetAttribute("RAT", code->c_str());
     TiXmlElement band1("Band");
-    band1.SetAttribute("Sta", row.fields[SarTableRow::kBand1Sta].GetString());
-    band1.SetAttribute("name", row.fields[SarTableRow::kBand1Name].GetString());
-    band1.SetAttribute("value", row.fields[SarTableRow::kBand1Mask].GetString());
+    band1.SetAttribute("Sta", Field(row, SarTableRow::kBand1Sta).GetString());
+    band1.SetAttribute("name", Field(row, SarTableRow::kBand1Name).GetString());
+    band1.SetAttribute("value", Field(row, SarTableRow::kBand1Value).GetString());
     for (int i = 0; i < 4; ++i)
-      if (Usable(row.fields[SarTableRow::kBand1Ant0 + i]))
-        band1.SetAttribute(kAnt[i], row.fields[SarTableRow::kBand1Ant0 + i].GetString());
+      if (Usable(Field(row, SarTableRow::kBand1Ant0 + i)))
+        band1.SetAttribute(kAnt[i], Field(row, SarTableRow::kBand1Ant0 + i).GetString());
     data.InsertEndChild(band1);
-    if (row.fields[SarTableRow::kBand1Name] != SarTableRow::kNA && row.fields[SarTableRow::kBand2Name] != SarTableRow::kNA) {
+    if (Field(row, SarTableRow::kBand1Name) != kSarNA && Field(row, SarTableRow::kBand2Name) != kSarNA) {
       TiXmlElement band2("Band");
       const struct {
         const char* name;
         int field;
-      } attrs[] = {{"Sta", SarTableRow::kBand2Sta}, {"name", SarTableRow::kBand2Name}, {"value", SarTableRow::kBand2Mask}};
+      } attrs[] = {{"Sta", SarTableRow::kBand2Sta}, {"name", SarTableRow::kBand2Name}, {"value", SarTableRow::kBand2Value}};
       for (const auto& a : attrs)
-        if (Usable(row.fields[a.field])) band2.SetAttribute(a.name, row.fields[a.field].GetString());
+        if (Usable(Field(row, a.field))) band2.SetAttribute(a.name, Field(row, a.field).GetString());
       for (int i = 0; i < 4; ++i)
-        if (Usable(row.fields[SarTableRow::kBand2Ant0 + i]))
-          band2.SetAttribute(kAnt[i], row.fields[SarTableRow::kBand2Ant0 + i].GetString());
+        if (Usable(Field(row, SarTableRow::kBand2Ant0 + i)))
+          band2.SetAttribute(kAnt[i], Field(row, SarTableRow::kBand2Ant0 + i).GetString());
       data.InsertEndChild(band2);
     }
     table.InsertEndChild(data);

@@ -142,12 +142,11 @@ CStringW TaSarShownValue(int raw, bool ised) {
 }
 
 CStringW TaSarBandMaskToName(const CStringW& mask, const CStringW& rat) {
-  const SarBandTables& t = SarBandTables::Get();
   const std::string key = CTextTools::GetInstance()->WideToAnsi(mask).str();
   const std::string* name = nullptr;
-  if (rat.Find(L"WCDMA") >= 0) name = SarBandTables::Find(t.wcdmaMaskToName, key);
-  if (!name && rat.Find(L"LTE") >= 0) name = SarBandTables::Find(t.lteMaskToName, key);
-  if (!name && rat.Find(L"NR") >= 0) name = SarBandTables::Find(t.nrMaskToName, key);
+  if (rat.Find(L"WCDMA") >= 0) name = SarFind(WCDMA_ValueMap2Band(), key);
+  if (!name && rat.Find(L"LTE") >= 0) name = SarFind(LTE_ValueMap2Band(), key);
+  if (!name && rat.Find(L"NR") >= 0) name = SarFind(NR_ValueMap2Band(), key);
   return name ? CStringW(CStringA(name->c_str())) : CStringW();
 }
 

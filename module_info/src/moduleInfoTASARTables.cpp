@@ -127,19 +127,19 @@ bool moduleInfoTASAR::ImportRows(const CStringW& path) {
   std::vector<QV_EditListExRow> listRows;
   for (const SarTableRow& t : rows) {
     QV_EditListExRow r;
-    const bool endc = t.fields[F::kRat] == "ENDC";
-    r.texts[R::kRat1] = endc ? CStringW(L"ENDC-LTE") : tools->AnsiToWide(t.fields[F::kRat]);
-    r.texts[R::kBand1] = tools->AnsiToWide(t.fields[F::kBand1Name]);
+    const bool endc = CStringA(t.At(F::kRat).c_str()) == "ENDC";
+    r.texts[R::kRat1] = endc ? CStringW(L"ENDC-LTE") : tools->AnsiToWide(CStringA(t.At(F::kRat).c_str()));
+    r.texts[R::kBand1] = tools->AnsiToWide(CStringA(t.At(F::kBand1Name).c_str()));
     const int order[4] = {0, 2, 1, 3};  // list cells by antenna
     for (int i = 0; i < 4; ++i) {
-      r.texts[R::kV0_1 + i] = ImportedValue(t.fields[F::kBand1Ant0 + order[i]]);
+      r.texts[R::kV0_1 + i] = ImportedValue(CStringA(t.At(F::kBand1Ant0 + order[i]).c_str()));
       r.texts[R::kV0_1 + i + R::kLineTipOffset] = kImportTip;
     }
     if (endc) {
       r.texts[R::kRat2] = L"ENDC-NR";
-      r.texts[R::kBand2] = tools->AnsiToWide(t.fields[F::kBand2Name]);
+      r.texts[R::kBand2] = tools->AnsiToWide(CStringA(t.At(F::kBand2Name).c_str()));
       for (int i = 0; i < 4; ++i) {
-        r.texts[R::kV0_2 + i] = ImportedValue(t.fields[F::kBand2Ant0 + order[i]]);
+        r.texts[R::kV0_2 + i] = ImportedValue(CStringA(t.At(F::kBand2Ant0 + order[i]).c_str()));
         r.texts[R::kV0_2 + i + R::kLineTipOffset] = kImportTip;
       }
     }

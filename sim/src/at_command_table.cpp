@@ -6,6 +6,7 @@
 #include "sim/customizer_commands.h"
 #include "sim/esim_commands.h"
 #include "sim/carrier_commands.h"
+#include "sim/body_sar_commands.h"
 #include "sim/field_commands.h"
 #include "sim/gnss_commands.h"
 #include "sim/identity_commands.h"
@@ -58,6 +59,7 @@ CommandTable BuildAtPortCommands() {
   RegisterTunerCommands(table);
   RegisterEsimCommands(table);
   RegisterCarrierCommands(table);
+  RegisterBodySarCommands(table);
   return table;
 }
 

@@ -34,6 +34,7 @@ ModuleState ModuleState::Default() {
   s.custDataVersion = "00.01.0008";
   s.gnssPower = false;
   s.fields = FieldState::Default();
+  s.bodySar = BodySarState::Default();
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "mbim/mbim_orders.h"
 #include "sim/carrier_orders.h"
 #include "sim/flash_orders.h"
+#include "sim/body_sar_orders.h"
 #include "sim/command_fault_orders.h"
 #include "sim/device_row_orders.h"
 #include "sim/euicc_orders.h"
@@ -57,6 +58,7 @@ Simulator::Simulator(const SimOptions& options)
   mbim_.device().function().extensions().onBootMode = [this](std::uint32_t mode, std::uint32_t timeout) {
     OnBootMode(mode, timeout);
   };
+  RegisterBodySarOrders(orders_, *this);
   mbim_.device().state().atServiceOffered = !options.noAtService;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "sim/body_sar_orders.h"
 #include "sim/order_table.h"
 #include "sim/tasar_state.h"
 #include "sim/thermal_orders.h"
@@ -80,6 +81,7 @@ const std::vector<Setting>& Settings() {
 }  // namespace
 
 std::string SetStateValue(ModuleState& state, std::string_view key, std::string_view value) {
+  if (key.starts_with("sar_")) return SetBodySarValue(state, key, value);
   for (const auto& s : Settings())
     if (key == s.key) return s.set(state, value);
   bool rfKey = false;
@@ -90,6 +92,7 @@ std::string SetStateValue(ModuleState& state, std::string_view key, std::string_
 std::vector<std::string> StateKeys() {
   std::vector<std::string> keys;
   for (const auto& s : Settings()) keys.emplace_back(s.key);
+  for (std::string& key : BodySarKeys()) keys.push_back(std::move(key));
   return keys;
 }
 

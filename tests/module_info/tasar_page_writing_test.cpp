@@ -33,7 +33,7 @@ QV_EditListExRow ListRow(const wchar_t* rat, const wchar_t* band, std::initializ
 
 std::vector<std::string> Fields(const SarTableRow& r) {
   std::vector<std::string> out;
-  for (const CStringA& f : r.fields) out.push_back(f.GetString());
+  for (int k = 0; k < SarTableRow::kFieldCount; ++k) out.push_back(r.At(k));
   return out;
 }
 
@@ -116,8 +116,8 @@ TEST_F(TaSarWriting, ListRowsToTableRows) {
   Page().SetRegulationForTest(L"ISED");
   rows.clear();
   ASSERT_TRUE(Page().BuildTableRows({ListRow(L"LTE", L"Band1", {L"23.5", L"20.0", L"NA", L"NA"})}, rows));
-  EXPECT_EQ(rows[0].fields[SarTableRow::kBand1Ant0], "176");
-  EXPECT_EQ(rows[0].fields[SarTableRow::kBand1Ant0 + 2], "148");
+  EXPECT_EQ(rows[0].At(SarTableRow::kBand1Ant0), "176");
+  EXPECT_EQ(rows[0].At(SarTableRow::kBand1Ant0 + 2), "148");
   EXPECT_TRUE(Shown().empty());
 
   // Negative values are refused, on band 2 of an EN-DC row too.
@@ -202,12 +202,12 @@ class TaSarFileWrite : public PageTest {
     std::vector<SarTableRow> table;
     for (int i = 0; i < rows; ++i) {
       SarTableRow r;
-      r.fields[SarTableRow::kRat] = "LTE";
-      r.fields[SarTableRow::kBand1Sta] = "LTE";
-      r.fields[SarTableRow::kBand1Name] = i == 0 ? "Band1" : "Band3";
-      r.fields[SarTableRow::kBand1Mask] = i == 0 ? "0x1" : "0x4";
-      r.fields[SarTableRow::kBand1Ant0] = std::to_string(8 + i).c_str();
-      r.fields[SarTableRow::kBand1Ant0 + 2] = "16";
+      r.At(SarTableRow::kRat) = "LTE";
+      r.At(SarTableRow::kBand1Sta) = "LTE";
+      r.At(SarTableRow::kBand1Name) = i == 0 ? "Band1" : "Band3";
+      r.At(SarTableRow::kBand1Value) = i == 0 ? "0x1" : "0x4";
+      r.At(SarTableRow::kBand1Ant0) = std::to_string(8 + i);
+      r.At(SarTableRow::kBand1Ant0 + 2) = "16";
       table.push_back(r);
     }
     const std::string path = (root.path() / "w.xml").string();

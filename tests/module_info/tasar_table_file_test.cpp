@@ -19,22 +19,22 @@ namespace {
 SarTableRow Row(const char* rat, const char* sta, const char* name, const char* mask,
                 std::initializer_list<const char*> ants) {
   SarTableRow r;
-  r.fields[SarTableRow::kRat] = rat;
-  r.fields[SarTableRow::kBand1Sta] = sta;
-  r.fields[SarTableRow::kBand1Name] = name;
-  r.fields[SarTableRow::kBand1Mask] = mask;
+  r.At(SarTableRow::kRat) = rat;
+  r.At(SarTableRow::kBand1Sta) = sta;
+  r.At(SarTableRow::kBand1Name) = name;
+  r.At(SarTableRow::kBand1Value) = mask;
   int i = 0;
-  for (const char* a : ants) r.fields[SarTableRow::kBand1Ant0 + i++] = a;
+  for (const char* a : ants) r.At(SarTableRow::kBand1Ant0 + i++) = a;
   return r;
 }
 
 void AddBand2(SarTableRow& r, const char* sta, const char* name, const char* mask,
               std::initializer_list<const char*> ants) {
-  r.fields[SarTableRow::kBand2Sta] = sta;
-  r.fields[SarTableRow::kBand2Name] = name;
-  r.fields[SarTableRow::kBand2Mask] = mask;
+  r.At(SarTableRow::kBand2Sta) = sta;
+  r.At(SarTableRow::kBand2Name) = name;
+  r.At(SarTableRow::kBand2Value) = mask;
   int i = 0;
-  for (const char* a : ants) r.fields[SarTableRow::kBand2Ant0 + i++] = a;
+  for (const char* a : ants) r.At(SarTableRow::kBand2Ant0 + i++) = a;
 }
 
 SarTableRow Lte41() { return Row("LTE", "LTE", "Band41", "0x10000000000", {"160", "NA", "152", "NA"}); }
@@ -142,11 +142,11 @@ TEST_F(TaSarTableFileTest, WritingAndReadingTheRowRules) {
     bool valid;
   };
   SarTableRow endc300 = Endc();
-  endc300.fields[SarTableRow::kBand2Ant0] = "300";
+  endc300.At(SarTableRow::kBand2Ant0) = "300";
   SarTableRow endc209 = Endc();
-  endc209.fields[SarTableRow::kBand1Ant0 + 2] = "209";
+  endc209.At(SarTableRow::kBand1Ant0 + 2) = "209";
   SarTableRow endcWrongBand = Endc();
-  endcWrongBand.fields[SarTableRow::kBand1Sta] = "NR";
+  endcWrongBand.At(SarTableRow::kBand1Sta) = "NR";
   SarTableRow twoBandsBadMask = Lte41();
   AddBand2(twoBandsBadMask, "NR", "N78", "0x2", {"8", "NA", "NA", "NA"});
   const Case cases[] = {
@@ -178,9 +178,9 @@ TEST_F(TaSarTableFileTest, ReadBackAndReaderFailures) {
   std::vector<SarTableRow> rows;
   ASSERT_TRUE(TaSarTableFile::ReadRows(path, rows));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].fields[SarTableRow::kBand1Ant0 + 2], "152");
-  EXPECT_EQ(rows[0].fields[SarTableRow::kBand1Ant0 + 1], "NA");
-  EXPECT_EQ(rows[1].fields[SarTableRow::kRat], "ENDC");  // "ENDC-NR" reads back as its code's name
+  EXPECT_EQ(rows[0].At(SarTableRow::kBand1Ant0 + 2), "152");
+  EXPECT_EQ(rows[0].At(SarTableRow::kBand1Ant0 + 1), "NA");
+  EXPECT_EQ(rows[1].At(SarTableRow::kRat), "ENDC");  // "ENDC-NR" reads back as its code's name
   std::vector<CStringA> commands;
   CStringA error;
   ASSERT_TRUE(TaSarTableFile::ReadCommands(path, commands, error));
@@ -247,9 +247,9 @@ TEST_F(TaSarTableFileTest, ReadBackAndReaderFailures) {
 TEST_F(TaSarTableFileTest, CommandsAndTheirErrors) {
   SarTableRow noBand = Row("LTE", "LTE", "NA", "NA", {"8", "NA", "NA", "NA"});
   SarTableRow endcBadLte = Endc();
-  endcBadLte.fields[SarTableRow::kBand1Name] = "N3";
+  endcBadLte.At(SarTableRow::kBand1Name) = "N3";
   SarTableRow endcBadNr = Endc();
-  endcBadNr.fields[SarTableRow::kBand2Name] = "Band78";
+  endcBadNr.At(SarTableRow::kBand2Name) = "Band78";
   SarTableRow twoBands = Lte41();
   AddBand2(twoBands, "NR", "N78", "0x20000000000000000000", {"80", "NA", "NA", "NA"});
   const struct {
@@ -275,7 +275,7 @@ TEST_F(TaSarTableFileTest, AFileIsReplacedOnlyByAWholeOne) {
   ASSERT_TRUE(TaSarTableFile::Write(path, {Lte41()}, kControls));
   const std::string before = Slurp(path);
   SarTableRow bad = Lte41();
-  bad.fields[SarTableRow::kBand1Ant0] = "209";
+  bad.At(SarTableRow::kBand1Ant0) = "209";
   EXPECT_FALSE(TaSarTableFile::Write(path, {Lte41(), bad}, kControls));
   EXPECT_FALSE(TaSarTableFile::Write(path, {Lte41()}, {L"1", L"2", L"3"}));  // "Control Value Error!"
   EXPECT_EQ(Slurp(path), before);

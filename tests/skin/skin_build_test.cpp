@@ -50,7 +50,8 @@ class StandIns : public IDialogBuilderCallback {
     if (CompareNoCase(tag, L"Cst_Drawer") == 0 || CompareNoCase(tag, L"QV_AT_Sender") == 0 ||
         CompareNoCase(tag, L"QV_List") == 0 || CompareNoCase(tag, L"QV_Signal_Intensity_Bar") == 0 ||
         CompareNoCase(tag, L"QV_EditList_EX") == 0 || CompareNoCase(tag, L"QV_SelectPanel") == 0 ||
-        CompareNoCase(tag, L"QV_Collocation_List") == 0)
+        CompareNoCase(tag, L"QV_Collocation_List") == 0 ||
+        CompareNoCase(tag, L"QV_EditList") == 0)
       return new CVerticalLayoutUI;
     if (CompareNoCase(tag, L"CCst_ComboUI") == 0) return new CComboUI;
     if (CompareNoCase(tag, L"Cst_Button") == 0) return new CButtonUI;

@@ -10,6 +10,7 @@
 #include "gnss/GNSSMap.h"
 #include "module_info/meta_rf/moduleInfoMetaRf.h"
 #include "module_info/moduleInfoAuxiliary.h"
+#include "module_info/moduleInfoBodySAR.h"
 #include "module_info/moduleInfoConfig.h"
 #include "module_info/moduleInfoCustomizer.h"
 #include "module_info/moduleInfoDataCall.h"
@@ -24,7 +25,6 @@
 #include "module_info/tuner/moduleInfoTunable.h"
 #include "orvessa/CommonInfo.h"
 #include "orvessa/PageInterfaces.h"
-#include "orvessa/moduleInfoBodySAR.h"
 
 using DuiLib::CControlUI;
 using DuiLib::CPaintManagerUI;
@@ -201,7 +201,7 @@ void BodySarEnter() {
   SelectComboEntry(page.FindControl(L"1_5_export_mutiple_start_CB"), 0);
   SelectComboEntry(page.FindControl(L"1_5_export_mutiple_end_CB"), 8);
   page.QueryDefaultTable();
-  if (!page.HasModuleTableRows()) page.QueryAllStates();
+  if (!page.IsWriteRunning()) page.QueryAllStates();
 }
 
 // Page 106.
@@ -264,7 +264,7 @@ const PageEntry kPages[] = {
     {104, Object<Device>, BindPage<Device>, nullptr, nullptr, Reply<Device>, Post<Device, &Device::SendFieldPayload>,
      DeviceNotify, RefreshPage<Device>, nullptr, DeviceShow, nullptr},
     {105, Object<BodySar>, InitPage<BodySar>, nullptr, nullptr, Reply<BodySar>, Post<BodySar, &BodySar::SendSlotPayload>,
-     NotifyPage<BodySar>, BodySarEnter, nullptr, ShowPayload<BodySar::Payload>, nullptr},
+     NotifyPage<BodySar>, BodySarEnter, nullptr, BodySar::ShowPayload, nullptr},
     {106, Object<Tunable>, BindPage<Tunable>, nullptr, nullptr, Reply<Tunable>,
      Post<Tunable, &Tunable::SendFieldPayload>, NotifyPage<Tunable>, RefreshPage<Tunable>, nullptr, TunableShow, nullptr},
     {107, Object<Thermal>, InitPage<Thermal>, nullptr, nullptr, Reply<Thermal>, Post<Thermal, &Thermal::SendSlotPayload>,

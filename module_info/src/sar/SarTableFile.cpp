@@ -48,36 +48,35 @@ bool LoadText(const CStringA& fileName, std::string& text) {
   return sar_file::ReadRegularFile(win32::host::ToNative(std::string_view(fileName.str())), text);
 }
 
-// A required attribute into a field.
-bool Required(const TiXmlElement* e, const char* name, CStringA& field) {
+bool Required(const TiXmlElement* e, const char* name, std::string& field) {
   const char* v = e->Attribute(name);
   if (!v) return false;
   field = v;
   return true;
 }
 
-void Optional(const TiXmlElement* e, const char* name, CStringA& field) {
+void Optional(const TiXmlElement* e, const char* name, std::string& field) {
   if (const char* v = e->Attribute(name)) field = v;
 }
 
-bool ReadBand(const TiXmlElement* band, SarTableRow& row, int nameField, int staField, int maskField, int antField) {
-  if (!Required(band, "name", row.fields[nameField]) || !Required(band, "value", row.fields[maskField]) ||
-      !Required(band, "Sta", row.fields[staField]))
+bool ReadBand(const TiXmlElement* band, SarTableRow& row, int nameField, int staField, int valueField, int antField) {
+  if (!Required(band, "name", row.At(nameField)) || !Required(band, "value", row.At(valueField)) ||
+      !Required(band, "Sta", row.At(staField)))
     return false;
   static const char* const kAnt[] = {"ANT_0", "ANT_1", "ANT_2", "ANT_3"};
-  for (int i = 0; i < 4; ++i) Optional(band, kAnt[i], row.fields[antField + i]);
+  for (int i = 0; i < 4; ++i) Optional(band, kAnt[i], row.At(antField + i));
   return true;
 }
 
 CStringA RowError(const char* format, const SarTableRow& row) {
   CStringA text;
-  text.Format(format, row.fields[0].GetString(), row.fields[1].GetString(), row.fields[3].GetString(),
-              row.fields[8].GetString(), row.fields[10].GetString());
+  text.Format(format, row.rat.c_str(), row.band1Name.c_str(), row.band1Value.c_str(), row.band2Name.c_str(),
+              row.band2Value.c_str());
   return text;
 }
 
-bool CheckBand(const SarBandTables::Table& table, const CStringA& band, const CStringA& mask) {
-  const std::string* m = SarBandTables::Find(table, band.str());
+bool CheckBand(const SarTextMap& table, const CStringA& band, const CStringA& mask) {
+  const std::string* m = SarFind(table, band.str());
   return m && *m == mask.str();
 }
 
@@ -192,11 +191,11 @@ bool SarTableFile::ReadRowsFromText(const std::string& text, std::vector<SarTabl
 
 bool SarTableFile::ReadDataRow(SarTableRow& row, const TiXmlElement* data, const SarTableBinding& binding) {
   if (!data) return false;
-  row.SetAllNA();
+  row.Reset();
   const char* rat = data->Attribute("RAT");
   if (!rat) return false;
-  const std::string* name = SarBandTables::Find(SarBandTables::Get().ratCodeToName, rat);
-  row.fields[SarTableRow::kRat] = name ? name->c_str() : SarTableRow::kNA;
+  const std::string* name = SarFind(RAT_Value2NameMap(), rat);
+  row.rat = name ? *name : kSarNA;
   const TiXmlElement* band = data->FirstChildElement("Band");
   if (!band) return false;
   return ReadBands(row, band) && binding.validateRow(row);
@@ -204,31 +203,34 @@ bool SarTableFile::ReadDataRow(SarTableRow& row, const TiXmlElement* data, const
 
 bool SarTableFile::ReadBands(SarTableRow& row, const TiXmlElement* band1) {
   if (!band1) return false;
-  if (!ReadBand(band1, row, SarTableRow::kBand1Name, SarTableRow::kBand1Sta, SarTableRow::kBand1Mask,
+  if (!ReadBand(band1, row, SarTableRow::kBand1Name, SarTableRow::kBand1Sta, SarTableRow::kBand1Value,
                 SarTableRow::kBand1Ant0))
     return false;
   const TiXmlElement* band2 = band1->NextSiblingElement();
   if (!band2) return true;
-  return ReadBand(band2, row, SarTableRow::kBand2Name, SarTableRow::kBand2Sta, SarTableRow::kBand2Mask,
+  return ReadBand(band2, row, SarTableRow::kBand2Name, SarTableRow::kBand2Sta, SarTableRow::kBand2Value,
                   SarTableRow::kBand2Ant0);
 }
 
 CStringA SarTableFile::BandMaskFor(const CStringA& rat, const CStringA& band) {
-  const SarBandTables& t = SarBandTables::Get();
-  const SarBandTables::Table* table = rat == "WCDMA" ? &t.wcdmaNameToMask
-                                      : rat == "LTE" ? &t.lteNameToMask
-                                      : rat == "NR"  ? &t.nrNameToMask
-                                                     : nullptr;
-  const std::string* mask = table ? SarBandTables::Find(*table, band.str()) : nullptr;
-  return mask ? CStringA(mask->c_str()) : CStringA(SarTableRow::kNA);
+  return CStringA(LookupBandMask(rat.str(), band.str()).c_str());
 }
 
 bool SarTableFile::CheckWcdmaBand(const CStringA& band, const CStringA& mask) {
-  return CheckBand(SarBandTables::Get().wcdmaNameToMask, band, mask);
+  return CheckBand(WCDMA_Band2ValueMap(), band, mask);
 }
 bool SarTableFile::CheckLteBand(const CStringA& band, const CStringA& mask) {
-  return CheckBand(SarBandTables::Get().lteNameToMask, band, mask);
+  return CheckBand(LTE_Band2ValueMap(), band, mask);
 }
 bool SarTableFile::CheckNrBand(const CStringA& band, const CStringA& mask) {
-  return CheckBand(SarBandTables::Get().nrNameToMask, band, mask);
+  return CheckBand(NR_Band2ValueMap(), band, mask);
+}
+
+bool SarTableFile::ValidateRow(const SarTableRow& row) { return row.Validate(); }
+
+CStringA SarTableFile::RowToCommand(const SarTableRow& row) { return CStringA(BuildSarCfgCommand(row).c_str()); }
+
+const SarTableBinding& SarTableFile::BodySarBinding() {
+  static const SarTableBinding binding{"BodysarData", &SarTableFile::ValidateRow, &SarTableFile::RowToCommand};
+  return binding;
 }

@@ -10,7 +10,7 @@
 
 CStringW SarRatNameToCode(const CStringW& name) {
   const std::string* code =
-      SarBandTables::Find(SarBandTables::Get().ratNameToCode, CTextTools::GetInstance()->WideToAnsi(name).str());
+      SarFind(RAT_Name2ValueMap(), CTextTools::GetInstance()->WideToAnsi(name).str());
   return code ? CStringW(CStringA(code->c_str())) : CStringW();
 }
 
@@ -18,7 +18,7 @@ CStringW SarRatCodeToName(const CStringW& text) {
   CStringW stripped = text;
   for (const wchar_t* part : {L":", L"WCDMA", L"LTE", L"NR", L"ENDC"}) stripped.Replace(part, L"");
   const std::string* name =
-      SarBandTables::Find(SarBandTables::Get().ratCodeToName, CTextTools::GetInstance()->WideToAnsi(stripped).str());
+      SarFind(RAT_Value2NameMap(), CTextTools::GetInstance()->WideToAnsi(stripped).str());
   return name ? CStringW(CStringA(name->c_str())) : stripped;
 }
 

@@ -10,6 +10,7 @@
 
 #include "sim/config_url_state.h"
 #include "sim/carrier_model.h"
+#include "sim/body_sar_model.h"
 #include "sim/field_state.h"
 #include "sim/function_state.h"
 #include "sim/gnss_state.h"
@@ -49,6 +50,7 @@ struct ModuleState {
   // (AT+CFUN=15, at+gttrigcd); the simulator sets it. Empty in a bare model.
   std::function<void()> requestReboot;
   CarrierModel carrier;         // lock, manual, automatic and factory-default carrier
+  BodySarState bodySar;         // body SAR switches and tables
 
   // A freshly powered module.
   static ModuleState Default();

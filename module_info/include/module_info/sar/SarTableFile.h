@@ -56,6 +56,12 @@ class SarTableFile {
   static bool CheckLteBand(const CStringA& band, const CStringA& mask);
   static bool CheckNrBand(const CStringA& band, const CStringA& mask);
 
+  // The body SAR page's binding: "BodysarData", the row's own check and its
+  // AT+BODYSARCFG= command.
+  static bool ValidateRow(const SarTableRow& row);
+  static CStringA RowToCommand(const SarTableRow& row);
+  static const SarTableBinding& BodySarBinding();
+
   // Whether elements nest no deeper than kMaxDepth (comments, declarations
   // and quoted attribute values are skipped).
   static bool NestingWithinBound(const std::string& text);
