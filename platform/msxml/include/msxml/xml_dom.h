@@ -7,10 +7,7 @@
 
 #include "com/bstr.h"
 #include "com/com.h"
-
-using VARIANT_BOOL = short;
-constexpr VARIANT_BOOL VARIANT_TRUE = -1;
-constexpr VARIANT_BOOL VARIANT_FALSE = 0;
+#include "com/dispatch.h"  // VARIANT_BOOL
 
 inline constexpr IID IID_IXMLDOMNode{0x3C1F7A20, 0x5E2B, 0x4C6D, {0x9A, 0x41, 0x7D, 0x22, 0x0B, 0x58, 0xE1, 0x90}};
 inline constexpr IID IID_IXMLDOMDocument{
