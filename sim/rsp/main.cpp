@@ -161,6 +161,11 @@ int main(int argc, char** argv) {
     return [choice](SSL_CTX& ctx) {
       SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
       SSL_CTX_set_cert_cb(&ctx, ChooseCertificate, choice);
+      // No resumed sessions: a resumed one would keep the certificate of an
+      // earlier "tls" order.
+      SSL_CTX_set_session_cache_mode(&ctx, SSL_SESS_CACHE_OFF);
+      SSL_CTX_set_options(&ctx, SSL_OP_NO_TICKET);
+      SSL_CTX_set_num_tickets(&ctx, 0);
       return true;
     };
   };
