@@ -20,6 +20,7 @@
 
 #include "euicc/der.h"
 #include "euicc/euicc_profile.h"
+#include "euicc/euicc_rsp.h"
 
 namespace sim {
 
@@ -86,6 +87,12 @@ class Euicc {
   // A power cycle: every channel but 0 closes, every session ends, nothing
   // waits any more.
   void Restart();
+
+  // --- Remote provisioning ------------------------------------------------
+  // The key and certificates from the test chain's folder; the EID becomes
+  // the certificate's.
+  bool LoadPki(const std::filesystem::path& folder, std::string& error);
+  EuiccRsp& rsp() { return rsp_; }
 
   // --- Orders --------------------------------------------------------------
   void SetMode(Mode mode) { mode_ = mode; }
@@ -167,6 +174,7 @@ class Euicc {
   std::map<std::uint32_t, int> forcedResults_;
   std::vector<ForcedStatus> forcedStatus_;
   std::deque<LogEntry> log_;
+  EuiccRsp rsp_;
 };
 
 std::string ToHex(std::span<const std::uint8_t> bytes);

@@ -76,6 +76,10 @@ Bytes AuthorityKeyId(X509* cert);
 // The first registeredID of the subject alternative name, in dotted form
 // (empty when there is none).
 std::string RegisteredId(X509* cert);
+// The content bytes of an OBJECT IDENTIFIER in dotted form (empty when the
+// text is no OID).
+Bytes OidDer(const std::string& dotted);
+
 // The subject's serialNumber attribute (the eUICC certificate's EID).
 std::string SubjectSerialNumber(X509* cert);
 

@@ -143,6 +143,16 @@ std::string RegisteredId(X509* cert) {
   return out;
 }
 
+Bytes OidDer(const std::string& dotted) {
+  ASN1_OBJECT* obj = OBJ_txt2obj(dotted.c_str(), 1);
+  if (!obj) return {};
+  const unsigned char* data = OBJ_get0_data(obj);
+  const std::size_t len = OBJ_length(obj);
+  Bytes out(data, data + len);
+  ASN1_OBJECT_free(obj);
+  return out;
+}
+
 std::string SubjectSerialNumber(X509* cert) {
   if (!cert) return {};
   char text[128];

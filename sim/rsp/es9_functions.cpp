@@ -159,7 +159,9 @@ const Failure kMissing{"8.1", "2.2", "a mandatory member is missing or malformed
 // BF25 of a profile, as StoreMetadataRequest.
 Bytes Metadata(const Profile& p) {
   Bytes body, iccid;
-  IccidToBcd(p.iccid, iccid);
+  std::string padded = p.iccid;  // 18 or 19 digits take F fillers
+  padded.resize(20, 'F');
+  IccidToBcd(padded, iccid);
   WriteDer(body, 0x5A, iccid);
   WriteDer(body, 0x91, Text(p.spn));
   WriteDer(body, 0x92, Text(p.name));
