@@ -6,12 +6,12 @@ EsimLpaLastReply& EsimLpaLastReply::Instance() {
   return *instance;
 }
 
-void EsimLpaLastReply::Set(const CStringW& reply) {
+void EsimLpaLastReply::Set(const CStringW& reply, std::uint32_t sequence) {
   std::wstring text(reply.GetString(), static_cast<std::size_t>(reply.GetLength()));
   if (text.size() > kMaxReplyChars) text.resize(kMaxReplyChars);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    replies_.push_back({++last_, std::move(text)});
+    replies_.push_back({++last_, sequence, std::move(text)});
     while (replies_.size() > kKeptReplies) replies_.pop_front();
   }
   stored_.notify_all();
@@ -37,6 +37,33 @@ bool EsimLpaLastReply::WaitAfter(std::uint64_t mark, std::chrono::milliseconds t
     }
   }
   return false;
+}
+
+bool EsimLpaLastReply::TakeLocked(std::uint32_t sequence, CStringW& reply, std::vector<std::uint32_t>& dropped) {
+  bool found = false;
+  for (auto it = replies_.begin(); it != replies_.end();) {
+    // Numbers count up and may wrap: "older" is within half the range behind.
+    const bool older = it->sequence != 0 && it->sequence != sequence && static_cast<std::int32_t>(sequence - it->sequence) > 0;
+    if (it->sequence == sequence && !found) {
+      reply = CStringW(it->text.c_str(), static_cast<int>(it->text.size()));
+      found = true;
+      it = replies_.erase(it);
+    } else if (older) {
+      dropped.push_back(it->sequence);
+      it = replies_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return found;
+}
+
+bool EsimLpaLastReply::TakeSequence(std::uint32_t sequence, std::chrono::milliseconds timeout, CStringW& reply,
+                                    std::vector<std::uint32_t>& dropped) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  bool found = false;
+  stored_.wait_for(lock, timeout, [&] { return (found = TakeLocked(sequence, reply, dropped)); });
+  return found;
 }
 
 void EsimLpaLastReply::Clear() {

@@ -9,6 +9,7 @@
 #include "module_info/CDailyLogWriter.h"
 #include "module_info/EsimLpaLastReply.h"
 #include "module_info/EsimPageControls.h"
+#include "module_info/LpaAtTranslation.h"
 #include "module_info/EsimReplyRules.h"
 #include "module_info/QueueEsimRequest.h"
 #include "module_info/WideToAnsiString.h"
@@ -150,7 +151,7 @@ void moduleInfoPCIOT_ESIM::HandleReply(const CAtRequestItem& item) {
       HandleProfileSwitch(index, ok, status);
       break;
     case kCmdLpa:
-      EsimLpaLastReply::Instance().Set(reply);
+      LpaAtTranslationStoreReply(item);
       break;
     case kCmdDualSimSwitch:
     case kCmdDualSimState:

@@ -13,6 +13,11 @@ constexpr std::uint32_t kTagGetEuiccData = 0xBF3E;
 constexpr std::uint32_t kTagEnable = 0xBF31;
 constexpr std::uint32_t kTagDisable = 0xBF32;
 constexpr std::uint32_t kTagDelete = 0xBF33;
+constexpr std::uint32_t kTagSetNickname = 0xBF29;
+constexpr std::uint32_t kTagMemoryReset = 0xBF34;
+constexpr std::uint32_t kTagIconType = 0x93;
+constexpr std::uint32_t kTagIcon = 0x94;
+constexpr std::uint32_t kTagNotificationConfig = 0xB7;
 
 constexpr std::uint32_t kTagIccid = 0x5A;
 constexpr std::uint32_t kTagAid = 0x4F;
@@ -24,8 +29,8 @@ constexpr std::uint32_t kTagClass = 0x95;
 constexpr std::uint32_t kTagPolicyRules = 0x99;
 
 // The tags of one profile entry, in the order the card writes them.
-constexpr std::uint32_t kCardOrder[] = {kTagIccid, kTagAid,  kTagState, kTagNickname,
-                                        kTagSpn,   kTagName, kTagClass, kTagPolicyRules};
+constexpr std::uint32_t kCardOrder[] = {kTagIccid, kTagAid,      kTagState, kTagNickname,           kTagSpn,        kTagName,
+                                        kTagIconType, kTagIcon, kTagClass, kTagNotificationConfig, kTagPolicyRules};
 
 enum Result : int { kDone = 0, kNotFound = 1, kWrongState = 2, kPolicy = 3 };
 
@@ -77,6 +82,15 @@ void WriteProfileTag(Bytes& out, const EuiccProfile& p, std::uint32_t tag) {
     case kTagPolicyRules:
       if (!p.policyRules.empty()) WriteDer(out, tag, p.policyRules);
       break;
+    case kTagIconType:
+      if (!p.icon.empty()) {
+        const Bytes type = {0x01};  // PNG
+        WriteDer(out, tag, type);
+      }
+      break;
+    case kTagIcon:
+      if (!p.icon.empty()) WriteDer(out, tag, p.icon);
+      break;
     default:
       break;
   }
@@ -99,12 +113,34 @@ std::optional<Bytes> Euicc::RunRequest(std::span<const std::uint8_t> request, Cl
   std::size_t pos = 0;
   DerElement top;
   if (!ReadDer(request, pos, top) || pos != request.size()) return std::nullopt;
+  // The longest prefix ordered for this request wins.
+  const Bytes* ordered = nullptr;
+  std::size_t longest = 0;
+  for (const auto& [prefix, response] : responses_)
+    if (prefix.size() <= request.size() && prefix.size() > longest && std::equal(prefix.begin(), prefix.end(), request.begin())) {
+      ordered = &response;
+      longest = prefix.size();
+    }
+  if (ordered) return *ordered;
   switch (top.tag) {
     case kTagGetProfilesInfo: {
       std::vector<DerElement> body;
       if (!ReadDerList(top.value, body)) return std::nullopt;
+      const int forced = TakeForcedResult(kTagGetProfilesInfo);
+      if (forced >= 0) {
+        const Bytes code = {static_cast<std::uint8_t>(forced)};
+        Bytes inner;
+        WriteDer(inner, 0x81, code);
+        Bytes out;
+        WriteDer(out, kTagGetProfilesInfo, inner);
+        return out;
+      }
       return GetProfilesInfo(top.value);
     }
+    case kTagSetNickname:
+      return SetNickname(top.value);
+    case kTagMemoryReset:
+      return MemoryReset(top.value);
     case kTagGetEuiccData:
       return GetEuiccData();
     case kTagEnable:
@@ -227,6 +263,44 @@ Bytes Euicc::DeleteProfile(std::span<const std::uint8_t> body) {
   if (result != kDone) return ResultAnswer(kTagDelete, forced == kDone ? kDone : result);
   profiles_.erase(profiles_.begin() + index);
   return ResultAnswer(kTagDelete, kDone);
+}
+
+Bytes Euicc::SetNickname(std::span<const std::uint8_t> bodyBytes) {
+  std::vector<DerElement> body;
+  ReadDerList(bodyBytes, body);
+  const DerElement* iccid = Find(body, kTagIccid);
+  const DerElement* nickname = Find(body, kTagNickname);
+  int index = -1;
+  if (iccid)
+    for (std::size_t i = 0; i < profiles_.size() && index < 0; ++i)
+      if (Matches(profiles_[i], *iccid)) index = static_cast<int>(i);
+  const int forced = TakeForcedResult(kTagSetNickname);
+  if (forced >= 0 && forced != kDone) return ResultAnswer(kTagSetNickname, forced);
+  if (index < 0 || !nickname) return ResultAnswer(kTagSetNickname, kNotFound);
+  profiles_[index].nickname.assign(nickname->value.begin(), nickname->value.end());
+  return ResultAnswer(kTagSetNickname, kDone);
+}
+
+Bytes Euicc::MemoryReset(std::span<const std::uint8_t> bodyBytes) {
+  std::vector<DerElement> body;
+  ReadDerList(bodyBytes, body);
+  const DerElement* options = Find(body, 0x82);
+  // resetOptions, a BIT STRING: the unused-bit count, then the bits.
+  const std::uint8_t bits = options && options->value.size() == 2 ? options->value[1] : 0;
+  const bool operational = bits & 0x80;
+  const bool test = bits & 0x40;
+  const bool address = bits & 0x20;
+  const int forced = TakeForcedResult(kTagMemoryReset);
+  if (forced >= 0 && forced != kDone) return ResultAnswer(kTagMemoryReset, forced);
+  const std::size_t before = profiles_.size();
+  std::erase_if(profiles_, [&](const EuiccProfile& p) {
+    return (operational && p.profileClass == kProfileClassOperational) || (test && p.profileClass == kProfileClassTest);
+  });
+  const bool cleared = address && defaultSmdpAddress_;
+  if (address) defaultSmdpAddress_ = false;
+  if (address) rsp_.SetDefaultDp(std::nullopt);
+  if (profiles_.size() == before && !cleared) return ResultAnswer(kTagMemoryReset, kNotFound);
+  return ResultAnswer(kTagMemoryReset, kDone);
 }
 
 }  // namespace sim

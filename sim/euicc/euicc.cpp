@@ -288,17 +288,23 @@ Bytes Euicc::Select(int channel, const Bytes& apdu) {
   c.gathered.clear();
   c.nextBlock = 0;
   c.isdrSelected = dualSim_ == 1 && aid == IsdrAid();
+  c.requestAnswer = false;
   if (!c.isdrSelected) return Sw(kSwFileNotFound);
   return Respond(channel, IsdrFci());
 }
 
-Bytes Euicc::Respond(int channel, Bytes data) {
+void Euicc::SetResponse(Bytes prefix, Bytes response) {
+  if (response.empty()) responses_.erase(prefix);
+  else responses_[std::move(prefix)] = std::move(response);
+}
+
+Bytes Euicc::Respond(int channel, Bytes data, bool withLe) {
   Channel& c = channels_[channel];
-  if (mode_ == Mode::kT0) {
+  if (mode_ == Mode::kT0 && !withLe) {
     c.waiting = std::move(data);
     return Sw(MoreWaiting(c.waiting.size()));
   }
-  const std::size_t n = std::min(data.size(), kPiece);
+  const std::size_t n = std::min(data.size(), piece_);
   Bytes answer(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
   c.waiting.assign(data.begin() + static_cast<std::ptrdiff_t>(n), data.end());
   AppendSw(answer, c.waiting.empty() ? kSwOk : MoreWaiting(c.waiting.size()));
@@ -310,8 +316,13 @@ Bytes Euicc::GetResponse(int channel, const Bytes& apdu) {
   if (c.waiting.empty()) return Sw(kSwConditionsNotSatisfied);
   if (apdu[2] != 0 || apdu[3] != 0) return Sw(kSwWrongP1P2);
   std::size_t le = apdu.size() >= 5 ? apdu[4] : 0;
-  if (le == 0) le = kPiece;
+  if (le == 0) le = std::min(kPiece, std::max<std::size_t>(piece_, 1));
   if (le > c.waiting.size()) return Sw(static_cast<std::uint16_t>(0x6C00 | (c.waiting.size() & 0xFF)));
+  if (le >= c.waiting.size() && c.requestAnswer && brokenChains_ > 0) {
+    --brokenChains_;
+    c.waiting.clear();
+    return Sw(kSwInsNotSupported);
+  }
   Bytes answer(c.waiting.begin(), c.waiting.begin() + static_cast<std::ptrdiff_t>(le));
   c.waiting.erase(c.waiting.begin(), c.waiting.begin() + static_cast<std::ptrdiff_t>(le));
   AppendSw(answer, c.waiting.empty() ? kSwOk : MoreWaiting(c.waiting.size()));
@@ -357,7 +368,8 @@ Bytes Euicc::StoreData(int channel, const Bytes& apdu, Clock::time_point now, st
   }
   std::optional<Bytes> response = RunRequest(whole, now);
   if (!response) return Sw(0x6A80);
-  return Respond(channel, std::move(*response));
+  c.requestAnswer = true;
+  return Respond(channel, std::move(*response), apdu.size() == 6 + lc);
 }
 
 int Euicc::OpenSession(const Bytes& aid, Clock::time_point now) {

@@ -108,6 +108,18 @@ class Euicc {
   // completes a request beginning so) answers the status word alone.
   void ForceStatus(Bytes prefix, std::uint16_t sw) { forcedStatus_.push_back({std::move(prefix), sw}); }
   void ClearForcedStatus() { forcedStatus_.clear(); }
+  // Requests whose bytes begin with `prefix` (a tag, or more of the request)
+  // answer these response bytes instead; empty: off.
+  void SetResponse(Bytes prefix, Bytes response);
+  void ClearResponse(const Bytes& prefix) { responses_.erase(prefix); }
+  // The next `count` GET RESPONSE chains end with 6D00 instead of their last piece.
+  void SetBrokenChains(int count) { brokenChains_ = count; }
+  // The data bytes of one response piece (1 to 256).
+  void SetPieceSize(std::size_t bytes) { piece_ = bytes; }
+  std::size_t pieceSize() const { return piece_; }
+  // AT+CCHO answers "+CCHO: <n>" instead of the bare id.
+  void SetSessionPrefix(bool on) { sessionPrefix_ = on; }
+  bool sessionPrefix() const { return sessionPrefix_; }
   // The delay of the reset after a refreshing enable or disable; none at all.
   void SetRefreshDelay(std::optional<std::chrono::milliseconds> delay) { refreshDelay_ = delay; }
 
@@ -128,6 +140,7 @@ class Euicc {
     Bytes gathered;        // STORE DATA blocks so far
     int nextBlock = 0;     // P2 the next block must carry
     Bytes waiting;         // response bytes for GET RESPONSE
+    bool requestAnswer = false;  // what waits answers an ES10 request
   };
   struct ForcedStatus {
     Bytes prefix;
@@ -141,8 +154,8 @@ class Euicc {
   Bytes StoreData(int channel, const Bytes& apdu, Clock::time_point now, std::string& request);
   Bytes GetResponse(int channel, const Bytes& apdu);
   // Data for the channel: in T=0 mode all of it waits behind "61xx"; in
-  // direct mode the first piece comes at once.
-  Bytes Respond(int channel, Bytes data);
+  // direct mode, or for a command that carried Le, the first piece comes at once.
+  Bytes Respond(int channel, Bytes data, bool withLe = false);
   int OpenFreeChannel();
   bool TakeForcedStatus(std::span<const std::uint8_t> bytes, std::uint16_t& sw);
   void Log(int channel, const Bytes& command, const Bytes& answer, std::string request);
@@ -153,6 +166,8 @@ class Euicc {
   Bytes GetEuiccData();
   Bytes EnableOrDisable(std::uint32_t tag, std::span<const std::uint8_t> body, Clock::time_point now);
   Bytes DeleteProfile(std::span<const std::uint8_t> body);
+  Bytes SetNickname(std::span<const std::uint8_t> body);
+  Bytes MemoryReset(std::span<const std::uint8_t> body);
   int FindProfile(std::span<const std::uint8_t> identifier);  // an element list holding 5A or 4F
   int TakeForcedResult(std::uint32_t tag);
   void ScheduleRefresh(Clock::time_point now);
@@ -174,6 +189,11 @@ class Euicc {
   std::map<std::uint32_t, int> forcedResults_;
   std::vector<ForcedStatus> forcedStatus_;
   std::deque<LogEntry> log_;
+  std::map<Bytes, Bytes> responses_;
+  int brokenChains_ = 0;
+  std::size_t piece_ = 256;
+  bool sessionPrefix_ = false;
+  bool defaultSmdpAddress_ = true;
   EuiccRsp rsp_;
 };
 

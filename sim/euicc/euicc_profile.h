@@ -21,6 +21,7 @@ struct EuiccProfile {
   Bytes spn;        // service-provider name (91)
   Bytes nickname;   // nickname (90), none when empty
   Bytes policyRules;  // the BIT STRING of the policy rules (99), none when empty
+  Bytes icon;         // icon (94) with its type (93), none when empty
 
   // Policy rule 1 forbids disabling, rule 2 deleting.
   bool DisableForbidden() const;

@@ -452,13 +452,17 @@ std::string GetBoundProfilePackage(Context& c, const Request& r, bool& changeTid
 }
 
 std::string HandleNotification(Context& c, const Request& r) {
+  // handleNotification answers 204 whatever it holds; the log tells what
+  // was found.
   Bytes pending;
-  if (!r.BinaryMember("pendingNotification", pending)) return Failed(c, kMissing);
   DerElement top;
   std::size_t pos = 0;
-  if (!ReadDer(pending, pos, top) || pos != pending.size()) return Failed(c, kMissing);
   std::vector<DerElement> parts;
-  if (!ReadDerList(top.value, parts) || parts.size() < 2) return Failed(c, kMissing);
+  if (!r.BinaryMember("pendingNotification", pending) || !ReadDer(pending, pos, top) || pos != pending.size() ||
+      !ReadDerList(top.value, parts) || parts.size() < 2) {
+    c.Check("malformed");
+    return {};
+  }
   bool good = false;
   std::string what;
   if (top.tag == 0xBF37 && parts[0].tag == 0xBF27 && parts[1].tag == 0x5F37) {

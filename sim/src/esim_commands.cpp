@@ -177,8 +177,8 @@ void RegisterCardCommands(CommandTable& table) {
     const auto now = Clock::now();
     if (ctx.module.euicc.Busy(now)) return AtResult::CmeError(kCmeSimBusy);
     const int session = ctx.module.euicc.OpenSession(aid, now);
-    if (session < 0) return AtResult::CmeError(kCmeIncorrectParameters);
-    return AtResult::Ok({std::to_string(session)});
+    if (session < 0) return AtResult::Error();
+    return AtResult::Ok({(ctx.module.euicc.sessionPrefix() ? "+CCHO: " : "") + std::to_string(session)});
   });
   table.Register("AT+CGLA", [](AtContext& ctx, std::string_view args) {
     if (args.empty() || args[0] != '=') return AtResult::CmeError(kCmeIncorrectParameters);

@@ -10,6 +10,8 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 64;
 constexpr int kMaxRefreshMs = 60000;
 constexpr int kMaxSessionId = 1000;
+constexpr int kMaxIconBytes = 4096;
+constexpr int kMaxBrokenChains = 1000;
 
 bool Printable(const Bytes& b) {
   for (std::uint8_t c : b)
@@ -39,7 +41,7 @@ bool Tag(std::string_view hex, std::uint32_t& tag) {
 }
 
 std::string AddOrder(Euicc& card, const std::vector<std::string>& w) {
-  const char* usage = "usage: euicc add <iccid> <class> <state> <name> [nickname=] [spn=] [ppr=<hex>]";
+  const char* usage = "usage: euicc add <iccid> <class> <state> <name> [nickname=] [spn=] [ppr=<hex>] [icon=<n bytes>]";
   if (w.size() < 5) return usage;
   EuiccProfile p;
   Bytes bcd;
@@ -62,6 +64,11 @@ std::string AddOrder(Euicc& card, const std::vector<std::string>& w) {
     if (key == "nickname") ok = NameBytes(value, p.nickname);
     else if (key == "spn") ok = NameBytes(value, p.spn);
     else if (key == "ppr") ok = FromHex(value, p.policyRules) && p.policyRules.size() <= 4;
+    else if (key == "icon") {
+      int n = 0;
+      ok = ParseInt(std::string(value), 1, kMaxIconBytes, n);
+      if (ok) p.icon.assign(static_cast<std::size_t>(n), 0x5A);
+    }
     else return "unknown field " + key;
     if (!ok) return "bad value for " + key;
   }
@@ -123,7 +130,7 @@ std::string LogLine(const Euicc& card) {
 
 std::string Order(Euicc& card, const OrderArgs& a, std::string& answer) {
   const auto& w = a.words;
-  if (w.empty()) return "usage: euicc profiles|add|clear|eid|channel|session|mode|result|sw|refresh|log|state ...";
+  if (w.empty()) return "usage: euicc profiles|add|clear|eid|channel|session|mode|result|sw|respond|chain6d00|piece|ccho|refresh|log|state ...";
   const std::string& verb = w[0];
   if (verb == "profiles" && w.size() == 2) {
     if (w[1] == "default") card.SetProfiles(DefaultProfiles());
@@ -159,6 +166,33 @@ std::string Order(Euicc& card, const OrderArgs& a, std::string& answer) {
     return {};
   }
   if (verb == "result") return ResultOrder(card, w);
+  if (verb == "respond" && w.size() == 3) {
+    Bytes prefix;
+    if (!FromHex(w[1], prefix) || prefix.empty() || prefix.size() > 64) return "usage: euicc respond <tag or request hex> <hex>|off";
+    if (w[2] == "off") {
+      card.ClearResponse(prefix);
+      return {};
+    }
+    Bytes response;
+    if (!FromHex(w[2], response) || response.empty() || response.size() > Euicc::kMaxRequestBytes)
+      return "a response is hex bytes, at most " + std::to_string(Euicc::kMaxRequestBytes);
+    card.SetResponse(std::move(prefix), std::move(response));
+    return {};
+  }
+  if (verb == "chain6d00" && w.size() == 2) {
+    if (!ParseInt(w[1], 0, kMaxBrokenChains, n)) return "a count is 0 to " + std::to_string(kMaxBrokenChains);
+    card.SetBrokenChains(n);
+    return {};
+  }
+  if (verb == "piece" && w.size() == 2) {
+    if (!ParseInt(w[1], 1, 256, n)) return "a piece is 1 to 256 bytes";
+    card.SetPieceSize(static_cast<std::size_t>(n));
+    return {};
+  }
+  if (verb == "ccho" && w.size() == 3 && w[1] == "prefix" && (w[2] == "on" || w[2] == "off")) {
+    card.SetSessionPrefix(w[2] == "on");
+    return {};
+  }
   if (verb == "sw") return SwOrder(card, w);
   if (verb == "refresh" && w.size() == 2) {
     if (w[1] == "off") {

@@ -225,7 +225,7 @@ TEST_F(EuiccCardTest, SessionsCarryTheirChannelIntoTheClassByte) {
   state.euicc.SetFirstSession(10);
   state.euicc.SetNextChannel(4);
   EXPECT_EQ(Send("AT+CCHO=\"" + kIsdr + "\""), "\r\n10\r\n\r\nOK\r\n");
-  EXPECT_EQ(Send("AT+CCHO=\"A0000005591010FFFFFFFF8900000101\""), "\r\n+CME ERROR: 50\r\n");
+  EXPECT_EQ(Send("AT+CCHO=\"A0000005591010FFFFFFFF8900000101\""), "\r\nERROR\r\n");
   // Class 81 names channel 1, but the session's channel 4 is used.
   EXPECT_EQ(Send("AT+CGLA=10,16,\"81E2910003BF3E00\""), "\r\n+CGLA: 4,\"6115\"\r\n\r\nOK\r\n");
   EXPECT_EQ(Send("AT+CGLA=10,10,\"01C0000015\"").substr(0, 19), "\r\n+CGLA: 46,\"BF3E12");
@@ -241,7 +241,7 @@ TEST_F(EuiccCardTest, SessionsCarryTheirChannelIntoTheClassByte) {
 
   // On the physical SIM path there is no ISD-R.
   state.euicc.SwitchPath(0, Euicc::Clock::time_point{});
-  EXPECT_EQ(Send("AT+CCHO=\"" + kIsdr + "\""), "\r\n+CME ERROR: 50\r\n");
+  EXPECT_EQ(Send("AT+CCHO=\"" + kIsdr + "\""), "\r\nERROR\r\n");
   EXPECT_EQ(Csim("0070000001"), "019000");
   EXPECT_EQ(Csim("01A4040010" + kIsdr), "6A82");
 }

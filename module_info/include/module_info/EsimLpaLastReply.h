@@ -13,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "mfc/cstring.h"
 
@@ -26,7 +27,8 @@ class EsimLpaLastReply {
   static EsimLpaLastReply& Instance();
 
   // Stores the whole reply (the page's handler) and wakes waiting readers.
-  void Set(const CStringW& reply);
+  // `sequence` is the number its request carried (0: none).
+  void Set(const CStringW& reply, std::uint32_t sequence = 0);
   // The last reply stored; empty before the first.
   CStringW Get() const;
   // The number of the last reply stored (0 before the first). Taken before
@@ -36,14 +38,24 @@ class EsimLpaLastReply {
   // gives it in `reply`. False when none came in time, or when so many came
   // that it is no longer kept.
   bool WaitAfter(std::uint64_t mark, std::chrono::milliseconds timeout, CStringW& reply) const;
+  // Waits at most `timeout` for the reply whose request carried `sequence`
+  // and takes it out of the store. Replies of older numbers met on the way
+  // are taken out too and their numbers added to `dropped`: they came too
+  // late for their own requests.
+  bool TakeSequence(std::uint32_t sequence, std::chrono::milliseconds timeout, CStringW& reply,
+                    std::vector<std::uint32_t>& dropped);
   // Forgets every reply (the numbers go on).
   void Clear();
 
  private:
   struct Entry {
     std::uint64_t number;
+    std::uint32_t sequence;
     std::wstring text;
   };
+  // Takes out the numbered replies older than `sequence`; true when the one
+  // of `sequence` itself is there (then taken into `reply`).
+  bool TakeLocked(std::uint32_t sequence, CStringW& reply, std::vector<std::uint32_t>& dropped);
 
   mutable std::mutex mutex_;
   mutable std::condition_variable stored_;

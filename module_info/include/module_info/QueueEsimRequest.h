@@ -9,3 +9,7 @@
 inline constexpr int kEsimPageId = 115;
 
 void QueueEsimRequest(int cmdIndex, const CStringW& command);
+
+// The same with a number the engine carries along untouched to the reply
+// (the item's trailing value): the AT translation's card commands.
+void QueueEsimRequestNumbered(int cmdIndex, const CStringW& command, int number);
