@@ -68,12 +68,14 @@ void ControlSocket::Run() {
       break;
     }
     if (fds[0].revents) break;
+    // Only the clients polled this round have an entry in fds.
+    const std::size_t polled = clients.size();
     if (fds[1].revents & POLLIN) {
       const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd >= 0 && static_cast<int>(clients.size()) < kMaxClients) clients.push_back({fd, {}});
       else if (fd >= 0) ::close(fd);
     }
-    for (std::size_t i = 0; i < clients.size(); ++i) {
+    for (std::size_t i = 0; i < polled; ++i) {
       if (!(fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       Client& c = clients[i];
       char buf[1024];

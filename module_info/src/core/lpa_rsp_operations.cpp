@@ -17,7 +17,6 @@ bool NotBuilt(const char* name) {
 
 }  // namespace
 
-bool lpaManagerSendPendingNotification(const LpaCallbacks*, LpaOperationCounters*) { return NotBuilt("lpaSendPendingNotification"); }
 bool lpaManagerDownloadProfileByActivationCode(const char*, const char*, const LpaCallbacks*, LpaOperationCounters*) {
   return NotBuilt("lpaDownloadProfile");
 }
