@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 #include <pthread.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -51,8 +52,7 @@ size_t TakeBody(char* ptr, size_t size, size_t nmemb, void* userdata) {
 }
 
 void SetError(HttpsTransportResult* result, const char* text) {
-  strncpy(result->error, text, sizeof result->error - 1);
-  result->error[sizeof result->error - 1] = '\0';
+  snprintf(result->error, sizeof result->error, "%s", text);
 }
 
 }  // namespace
