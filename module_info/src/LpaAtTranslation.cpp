@@ -93,6 +93,7 @@ std::int32_t SessionOf(std::string_view reply) {
 
 std::int32_t LpaAtTranslationSession() { return lpa_cgla_port; }
 void LpaAtTranslationSetSession(std::int32_t session) { lpa_cgla_port = session; }
+void LpaAtTranslationSetState(LpaAtTranslationState state) { g_state = state; }
 void LpaAtTranslationSetReplyBound(std::chrono::milliseconds bound) { g_boundMs = bound.count(); }
 
 void LpaAtTranslationStoreReply(const CAtRequestItem& item) {

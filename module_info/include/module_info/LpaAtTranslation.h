@@ -36,5 +36,7 @@ void LpaAtTranslationStoreReply(const CAtRequestItem& item);
 // The modem's session id of the open channel (0: none).
 std::int32_t LpaAtTranslationSession();
 void LpaAtTranslationSetSession(std::int32_t session);
+// The kind of command whose reply the next conversion takes.
+void LpaAtTranslationSetState(LpaAtTranslationState state);
 // The bound of the reply wait (tests shorten it).
 void LpaAtTranslationSetReplyBound(std::chrono::milliseconds bound);

@@ -31,6 +31,9 @@ struct SiteEntry {
 };
 
 BlockEntry* g_blocks = nullptr;
+// The free entries of the block table, lowest index on top.
+std::int32_t* g_freeBlocks = nullptr;
+std::int32_t g_freeBlockCount = 0;
 SiteEntry* g_sites = nullptr;
 LpaMemoryCounters g_counters = {};
 std::int32_t g_rules[7] = {};
@@ -94,11 +97,6 @@ std::size_t LiveFind(std::uintptr_t p) {
   return SIZE_MAX;
 }
 
-void ForgetFreed(std::uintptr_t p) {
-  for (auto& f : g_freed)
-    if (f == p) f = 0;
-}
-
 bool WasFreed(std::uintptr_t p) {
   for (auto f : g_freed)
     if (f == p) return true;
@@ -137,12 +135,23 @@ void CutName(char out[64], const char* file) {
   std::memcpy(out, from, std::strlen(from) + 1);
 }
 
+// The site entry a source place used last, looked at before the table is
+// walked: most allocations come from a few places.
+std::int32_t g_siteHint[kLpaMemorySiteEntries];
+
 std::int32_t FindSite(const char* file, std::int32_t line) {
   char cut[64];
   CutName(cut, file);
+  const std::size_t hint = (static_cast<std::size_t>(line) * 31u + std::strlen(cut)) % kLpaMemorySiteEntries;
+  const std::int32_t h = g_siteHint[hint];
+  if (h > 0 && g_sites[h - 1].count > 0 && g_sites[h - 1].line == line && std::strcmp(g_sites[h - 1].file, cut) == 0) {
+    ++g_sites[h - 1].count;
+    return h - 1;
+  }
   for (int i = 0; i < kLpaMemorySiteEntries; ++i)
     if (g_sites[i].count > 0 && g_sites[i].line == line && std::strcmp(g_sites[i].file, cut) == 0) {
       ++g_sites[i].count;
+      g_siteHint[hint] = i + 1;
       return i;
     }
   for (int i = 0; i < kLpaMemorySiteEntries; ++i)
@@ -150,6 +159,7 @@ std::int32_t FindSite(const char* file, std::int32_t line) {
       std::memcpy(g_sites[i].file, cut, sizeof cut);
       g_sites[i].line = line;
       g_sites[i].count = 1;
+      g_siteHint[hint] = i + 1;
       lpaLogMessage(LPA_LOG_VER, "[LPASDKMEM] _lpaCoreMemoryAlloc() => Using entry <%d> on _ptrMemoryAllocationInformation object", i);
       return i;
     }
@@ -174,6 +184,11 @@ void ReportBlockBefore(const std::uint8_t* header) {
 std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, std::int32_t line) {
   if (g_counters.allocCalls == 0) {
     if (!g_blocks) g_blocks = static_cast<BlockEntry*>(std::calloc(kLpaMemoryBlockEntries, sizeof(BlockEntry)));
+    if (!g_freeBlocks) {
+      g_freeBlocks = static_cast<std::int32_t*>(std::calloc(kLpaMemoryBlockEntries, sizeof(std::int32_t)));
+      if (g_freeBlocks)
+        for (int i = 0; i < kLpaMemoryBlockEntries; ++i) g_freeBlocks[g_freeBlockCount++] = kLpaMemoryBlockEntries - 1 - i;
+    }
     if (!g_sites) g_sites = static_cast<SiteEntry*>(std::calloc(kLpaMemorySiteEntries, sizeof(SiteEntry)));
   }
   ++g_counters.allocCalls;
@@ -186,7 +201,7 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
     return nullptr;
   }
   auto* header = static_cast<std::uint8_t*>(size <= UINT32_MAX - kLpaMemoryOverhead ? std::malloc(size + kLpaMemoryOverhead) : nullptr);
-  if (!header || !g_blocks || !g_sites) {
+  if (!header || !g_blocks || !g_sites || !g_freeBlocks) {
     std::free(header);
     lpaLogMessage(LPA_LOG_ERR, "[LPASDKMEM] _lpaCoreMemoryAlloc() do not allocate memory ( requested %d bytes)", static_cast<int>(size));
     return nullptr;
@@ -197,7 +212,6 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
     lpaLogMessage(LPA_LOG_ERR, "[LPASDKMEM] _lpaCoreMemoryAlloc() do not allocate memory ( requested %d bytes)", static_cast<int>(size));
     return nullptr;
   }
-  ForgetFreed(reinterpret_cast<std::uintptr_t>(area));
   header[0] = kBegin0;
   header[1] = kBegin1;
   header[2] = static_cast<std::uint8_t>(size >> 24);
@@ -211,13 +225,11 @@ std::uint8_t* _lpaCoreMemoryAlloc(std::uint32_t size, const char* sourceFile, st
   std::uint32_t index = kNone;
   if (sourceFile) {
     const std::int32_t site = FindSite(sourceFile, line);
-    for (int i = 0; i < kLpaMemoryBlockEntries; ++i)
-      if (!g_blocks[i].header) {
-        g_blocks[i] = {header, static_cast<std::int32_t>(size), site};
-        index = static_cast<std::uint32_t>(i);
-        break;
-      }
-    if (index == kNone) {
+    if (g_freeBlockCount > 0) {
+      const std::int32_t i = g_freeBlocks[--g_freeBlockCount];
+      g_blocks[i] = {header, static_cast<std::int32_t>(size), site};
+      index = static_cast<std::uint32_t>(i);
+    } else {
       lpaLogMessage(LPA_LOG_WAR, "[LPASDKMEM] _lpaCoreMemoryAlloc() => Unable to obtain a free entry on _ptrMemoryBlockInformation object !");
       if (site >= 0 && site < kLpaMemorySiteEntries) --g_sites[site].count;
     }
@@ -307,6 +319,7 @@ void _lpaCoreMemoryFree(std::uint8_t* area) {
       lpaLogMessage(LPA_LOG_WAR, "[LPASDKMEM] _getMemoryAllocationInformation() => indexMemoryAllocationInfo <%d> is invalid !", site);
     }
     g_blocks[index] = {nullptr, 0, static_cast<std::int32_t>(kNone)};
+    g_freeBlocks[g_freeBlockCount++] = static_cast<std::int32_t>(index);
     header[7] = header[8] = header[9] = 0xFF;
   }
   if (area[size] != kEnd0 || area[size + 1] != kEnd1) {

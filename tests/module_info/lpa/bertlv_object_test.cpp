@@ -34,10 +34,10 @@ TEST(BerTlv, SearchFollowsTheTagAndLengthRules) {
       {0x21, "7F000121", false, "null"},
       {0x5A, "5A05010203", true, "null"},         // runs past the end
       {0x90, "5A05010203049000", false, "null"},  // 90 inside a value is not at the top level
-      {0x5A, "80008100", false, "null"},          // 81 00: a length a shorter form holds
-      {0x5A, "8081055A0101", false, "null"},      // 81 05 stops the search
-      {0x5A, "4F8200805A0101", false, "null"},
-      {0x5A, "4F830001005A0101", false, "null"},
+      {0x5A, "4F81010A5A0101", false, "null"},        // 81 01: a length the short form holds
+      {0x5A, "4F8200030A0B0C5A0101", false, "null"},  // 82 00 03
+      {0x5A, "4F830000010A5A0101", false, "null"},    // 83 00 00 01
+      {0x5A, "5A8105" "0102030405", false, "null"},
       {0x5A, "4F805A0101", false, "null"},        // indefinite
       {0x5A, "4F845A0101", false, "null"},
       {0x5A, "4FFF5A0101", false, "null"},

@@ -114,6 +114,12 @@ TEST_F(SeMediaTest, ASecondConnectOpensAnotherChannelAndABareErrorCloseCountsAsC
   ASSERT_TRUE(Connect());
   EXPECT_EQ(Card().sent.size(), before + 1);
   EXPECT_EQ(Card().sent.back(), "AT+CSIM=10,\"0070000001\"\r");
+  // A connection is counted already: another medium's connection gets handle -1.
+  TSEMedia* other = New_SEMediaGenericModem();
+  ASSERT_TRUE(other->EstablishContext(other));
+  EXPECT_TRUE(other->Connect(other, ""));
+  EXPECT_FALSE(other->IsValidContext(other));
+  Delete_SEMediaGenericModem(other);
   answers = {"\r\nERROR\r\n"};
   EXPECT_TRUE(seMediaManagerDisconnect());
   EXPECT_EQ(Card().sent.back(), "AT+CSIM=10,\"0070800100\"\r");
