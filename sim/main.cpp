@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   sim::Simulator simulator(options);
+  if (options.pki && !simulator.state().euicc.LoadPki(*options.pki, error)) {
+    std::fprintf(stderr, "kt590-sim: %s\n", error.c_str());
+    return 1;
+  }
   if (!simulator.Start(error)) {
     std::fprintf(stderr, "kt590-sim: %s\n", error.c_str());
     simulator.Shutdown();

@@ -46,9 +46,10 @@ SimProcess::SimProcess() : SimProcess(Options{}) {}
 
 SimProcess::SimProcess(Options options) {
   std::string exe;
-  if (const char* env = std::getenv("KT590_SIM"); env && *env) exe = env;
+  if (const char* env = std::getenv(options.executableVariable.c_str()); env && *env) exe = env;
   if (exe.empty()) exe = options.executable;
-  if (exe.empty()) throw SimError("no simulator: KT590_SIM is not set and no executable was given");
+  if (exe.empty())
+    throw SimError("no simulator: " + options.executableVariable + " is not set and no executable was given");
   std::filesystem::path root = options.hostRoot;
   if (root.empty()) {
     if (const char* env = std::getenv("KT590_HOST_ROOT"); env && *env) root = env;

@@ -145,10 +145,24 @@ std::optional<Bytes> Euicc::RunRequest(std::span<const std::uint8_t> request, Cl
       return GetEuiccData();
     case kTagEnable:
     case kTagDisable:
-      return EnableOrDisable(top.tag, top.value, now);
-    case kTagDelete:
-      return DeleteProfile(top.value);
+    case kTagDelete: {
+      // A profile operation that succeeds leaves a pending notification.
+      std::vector<DerElement> body;
+      ReadDerList(top.value, body);
+      const DerElement* which = top.tag == kTagDelete ? nullptr : Find(body, 0xA0);
+      const int index = FindProfile(top.tag == kTagDelete ? top.value : which ? which->value : std::span<const std::uint8_t>());
+      Bytes iccid;
+      if (index >= 0) IccidToBcd(profiles_[static_cast<std::size_t>(index)].iccid, iccid);
+      Bytes answer = top.tag == kTagDelete ? DeleteProfile(top.value) : EnableOrDisable(top.tag, top.value, now);
+      if (index >= 0 && answer.size() >= 3 && answer[answer.size() - 1] == kDone && answer[answer.size() - 3] == 0x80)
+        rsp_.ProfileOperation(top.tag == kTagEnable    ? EuiccRsp::kEnable
+                              : top.tag == kTagDisable ? EuiccRsp::kDisable
+                                                       : EuiccRsp::kDelete,
+                              iccid);
+      return answer;
+    }
     default:
+      if (EuiccRsp::Takes(top.tag)) return rsp_.Run(*this, top.tag, top.value);
       return std::nullopt;
   }
 }
@@ -284,6 +298,7 @@ Bytes Euicc::MemoryReset(std::span<const std::uint8_t> bodyBytes) {
   });
   const bool cleared = address && defaultSmdpAddress_;
   if (address) defaultSmdpAddress_ = false;
+  if (address) rsp_.SetDefaultDp(std::nullopt);
   if (profiles_.size() == before && !cleared) return ResultAnswer(kTagMemoryReset, kNotFound);
   return ResultAnswer(kTagMemoryReset, kDone);
 }

@@ -148,7 +148,15 @@ void Euicc::SwitchPath(int setting, Clock::time_point now) {
   busyUntil_ = now + switchTime_;
 }
 
+bool Euicc::LoadPki(const std::filesystem::path& folder, std::string& error) {
+  std::string eid;
+  if (!rsp_.LoadPki(folder, eid, error)) return false;
+  eid_ = eid;
+  return true;
+}
+
 void Euicc::Restart() {
+  rsp_.EndAllLoads();
   for (auto& c : channels_) c = Channel{};
   channels_[0].open = true;
   sessions_.clear();
@@ -352,6 +360,12 @@ Bytes Euicc::StoreData(int channel, const Bytes& apdu, Clock::time_point now, st
   request = ToHex(whole);
   std::uint16_t sw = 0;
   if (TakeForcedStatus(whole, sw)) return Sw(sw);
+  if (rsp_.IsSegment(channel, whole)) {
+    std::optional<Bytes> answer = rsp_.LoadSegment(*this, channel, whole);
+    if (!answer) return Sw(0x6A80);
+    if (answer->empty()) return Sw(kSwOk);
+    return Respond(channel, std::move(*answer));
+  }
   std::optional<Bytes> response = RunRequest(whole, now);
   if (!response) return Sw(0x6A80);
   c.requestAnswer = true;

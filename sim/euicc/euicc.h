@@ -20,6 +20,7 @@
 
 #include "euicc/der.h"
 #include "euicc/euicc_profile.h"
+#include "euicc/euicc_rsp.h"
 
 namespace sim {
 
@@ -86,6 +87,12 @@ class Euicc {
   // A power cycle: every channel but 0 closes, every session ends, nothing
   // waits any more.
   void Restart();
+
+  // --- Remote provisioning ------------------------------------------------
+  // The key and certificates from the test chain's folder; the EID becomes
+  // the certificate's.
+  bool LoadPki(const std::filesystem::path& folder, std::string& error);
+  EuiccRsp& rsp() { return rsp_; }
 
   // --- Orders --------------------------------------------------------------
   void SetMode(Mode mode) { mode_ = mode; }
@@ -187,6 +194,7 @@ class Euicc {
   std::size_t piece_ = 256;
   bool sessionPrefix_ = false;
   bool defaultSmdpAddress_ = true;
+  EuiccRsp rsp_;
 };
 
 std::string ToHex(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,6 @@
 #include "sim/euicc_orders.h"
 
+#include "sim/euicc_rsp_orders.h"
 #include "sim/simulator.h"
 
 namespace sim {
@@ -210,6 +211,7 @@ std::string Order(Euicc& card, const OrderArgs& a, std::string& answer) {
     answer = StateLine(card);
     return {};
   }
+  if (auto rspOrder = EuiccRspOrder(card, w, answer)) return *rspOrder;
   return "unknown or malformed euicc order " + verb;
 }
 

@@ -6,13 +6,14 @@ namespace sim {
 
 const char* const kSimUsage =
     "usage: kt590-sim [--host-root DIR] [--at-com N] [--gnss-com N] [--meta-com N] [--no-at-service]\n"
-    "                 [--no-installer]\n"
+    "                 [--no-installer] [--pki DIR]\n"
     "  --host-root DIR  host root to use (default: $KT590_HOST_ROOT, else a new temporary folder)\n"
     "  --at-com N       COM number of the AT port (default 7)\n"
     "  --gnss-com N     COM number of the GNSS port (default 8)\n"
     "  --meta-com N     COM number of the META port (default 9)\n"
     "  --no-at-service  the MBIM function offers no AT device service\n"
-    "  --no-installer   the host shows no installed driver package of the module\n";
+    "  --no-installer   the host shows no installed driver package of the module\n"
+    "  --pki DIR        the test chain (kt590-pki make DIR) the eUICC signs with\n";
 
 bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -27,6 +28,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, SimOptions& options, 
     }
     if (a == "--no-installer") {
       options.noInstaller = true;
+      continue;
+    }
+    if (a == "--pki") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--pki needs a folder";
+        return false;
+      }
+      options.pki = args[++i];
       continue;
     }
     if (a != "--host-root" && a != "--at-com" && a != "--gnss-com" && a != "--meta-com") {

@@ -110,7 +110,7 @@ TEST_F(EuiccCardTest, ProfileListCarriesTheAskedTagsInCardOrder) {
   // Malformed or unknown requests.
   EXPECT_EQ(Csim(StoreData(cla, "BF2D81035C015A")), "6A80");  // non-minimal length
   EXPECT_EQ(Csim(StoreData(cla, "BF2D035C015A00")), "6A80");  // bytes after the element
-  EXPECT_EQ(Csim(StoreData(cla, "BF2E00")), "6A80");
+  EXPECT_EQ(Csim(StoreData(cla, "BF7700")), "6A80");  // a tag the card does not know
   EXPECT_EQ(Csim("01E2910003BF2D00"), "6E00");  // not the card's own class
 }
 

@@ -4,6 +4,7 @@
 #include "core/lpa_rsp_operations.h"
 
 #include "core/lpa_error.h"
+#include "core/lpa_es10b.h"
 #include "core/lpa_log.h"
 
 namespace {
@@ -16,7 +17,6 @@ bool NotBuilt(const char* name) {
 
 }  // namespace
 
-bool lpaManagerSendPendingNotification(const LpaCallbacks*, LpaOperationCounters*) { return NotBuilt("lpaSendPendingNotification"); }
 bool lpaManagerDownloadProfileByActivationCode(const char*, const char*, const LpaCallbacks*, LpaOperationCounters*) {
   return NotBuilt("lpaDownloadProfile");
 }
@@ -26,6 +26,6 @@ bool lpaManagerDownloadProfileWithDefaultSMDPAddress(const LpaCallbacks*, LpaOpe
 bool lpaManagerDownloadProfileWithSMDSAddress(const LpaCallbacks*, LpaOperationCounters*) {
   return NotBuilt("lpaDownloadProfileWithSMDSAddress");
 }
-bool lpaManagerES10a_GetSMDPAddress(LpaServerAddress*) { return NotBuilt("lpaGetSMDPAddress"); }
-bool lpaManagerES10a_GetSMDSAddress(LpaServerAddress*) { return NotBuilt("lpaGetSMDSAddress"); }
-bool lpaManagerES10a_SetDefaultDpAddress(const char*) { return NotBuilt("lpaSetDefaultSMDPAddress"); }
+bool lpaManagerES10a_GetSMDPAddress(LpaServerAddress* address) { return lpaManagerGetSMDPAddress(address); }
+bool lpaManagerES10a_GetSMDSAddress(LpaServerAddress* address) { return lpaManagerGetSMDSAddress(address); }
+bool lpaManagerES10a_SetDefaultDpAddress(const char* address) { return lpaManagerSetDefaultSMDPAddress(address); }

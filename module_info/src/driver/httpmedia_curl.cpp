@@ -2,6 +2,7 @@
 
 #include "core/lpa_log.h"
 #include "core/lpa_memory.h"
+#include "driver/httpmedia_curl_post.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ bool OpPost(THTTPMedia* self, const char* certPath, const char* url, const char*
     lpaLogMessage(LPA_LOG_WAR, "_httpMediaGetBufferResponse() => NULL parameter detected!");
     return false;
   }
-  // No transport in this build.
-  return false;
+  return httpMediaCurlPost(Instance(self), certPath, url, body, status);
 }
 
 void OpCleanup(THTTPMedia* self) {
@@ -118,6 +118,7 @@ void Delete_HTTPMediaCurl(THTTPMedia* media) {
   THTTPMediaCURL* m = Instance(media);
   if (m) {
     if (m->response) LPA_FREE(m->response);
+    httpMediaCurlRelease(m);
     LPA_FREE(m);
   }
   LPA_FREE(media);

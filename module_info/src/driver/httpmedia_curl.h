@@ -1,6 +1,5 @@
 // The HTTP medium's driver: its options (process-wide), its response body and
-// the post operation. The transport behind the post is not built yet, so
-// every post answers false.
+// the post operation, on the HTTPS transport (httpmedia_curl_post).
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "core/lpa_log.h"
 #include "driver/httpmedia_curl.h"
+#include "driver/httpmedia_curl_post.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ bool httpMediaManagerInitialize(void) {
 }
 
 bool httpMediaManagerIsInitialized(void) { return g_http != nullptr; }
+
+bool httpMediaManagerHttpExecuteInit(void) {
+  if (!g_http) return Missing();
+  return httpMediaCurlExecuteInit(static_cast<THTTPMediaCURL*>(g_http->driver));
+}
 
 bool httpMediaManagerDelete(void) {
   if (!g_http) return Missing();

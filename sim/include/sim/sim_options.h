@@ -14,6 +14,7 @@ struct SimOptions {
   int metaCom = 9;                      // --meta-com N
   bool noAtService = false;             // --no-at-service: MBIM without the AT device service
   bool noInstaller = false;             // --no-installer: no Uninstall entry of the driver package
+  std::optional<std::string> pki;       // --pki DIR: the eUICC's key and certificates
   bool help = false;                    // --help
 };
 

@@ -40,9 +40,10 @@ class SimProcess {
  public:
   struct Options {
     std::filesystem::path hostRoot;  // empty: $KT590_HOST_ROOT, else the simulator picks one
-    std::string executable;          // used when $KT590_SIM is not set
+    std::string executable;          // used when the variable below is not set
     std::vector<std::string> args;   // further arguments, e.g. {"--at-com", "12"}
     std::chrono::milliseconds startTimeout{10000};
+    std::string executableVariable = "KT590_SIM";  // the environment variable naming the program
   };
 
   // Starts the simulator and waits for "ready"; throws SimError when it cannot
