@@ -18,6 +18,7 @@
 #include "core/lpa_rsp_errors.h"
 #include "driver/httpmedia_manager.h"
 #include "pki/pki.h"
+#include "chain_and_servers.h"
 #include "rsp/client/rsp_process.h"
 #include "support/scratch_folder.h"
 
@@ -39,18 +40,8 @@ void OnError(int32_t, const LpaExecutionErrorEvent* e) {
 
 class Es9PlusClient : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("kt590-es9-test-" + std::to_string(::getpid())));
-    std::string error;
-    ASSERT_TRUE(pki::MakeChain(*dir_, pki::kDefaultEid, error)) << error;
-    rsp_ = new sim::rsp::RspProcess({*dir_, {}});
-  }
-  static void TearDownTestSuite() {
-    delete rsp_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { StartChainAndServers("es9", dir_, rsp_); }
+  static void TearDownTestSuite() { StopChainAndServers(dir_, rsp_); }
   void SetUp() override {
     ASSERT_TRUE(lpaInitialize(scratch.path().c_str()));
     const std::string ca = pki::CertFile(*dir_, pki::kCi).string();

@@ -14,6 +14,7 @@
 
 #include "httpmedia_curl_transport.h"
 #include "pki/pki.h"
+#include "chain_and_servers.h"
 #include "rsp/client/rsp_process.h"
 
 namespace pki = sim::pki;
@@ -34,18 +35,8 @@ const char* kInitiate = "/gsma/rsp2/es9plus/initiateAuthentication";
 
 class HttpsTransport : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("kt590-transport-test-" + std::to_string(::getpid())));
-    std::string error;
-    ASSERT_TRUE(pki::MakeChain(*dir_, pki::kDefaultEid, error)) << error;
-    rsp_ = new sim::rsp::RspProcess({*dir_, {}});
-  }
-  static void TearDownTestSuite() {
-    delete rsp_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { StartChainAndServers("transport", dir_, rsp_); }
+  static void TearDownTestSuite() { StopChainAndServers(dir_, rsp_); }
   void SetUp() override {
     g_liveBlocks = 0;
     handle_ = httpsTransportNewHandle();

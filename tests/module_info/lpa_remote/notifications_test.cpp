@@ -12,6 +12,7 @@
 #include "core/lpa_notifications.h"
 #include "core/lpa_rsp_errors.h"
 #include "pki/pki.h"
+#include "chain_and_servers.h"
 #include "rsp/client/rsp_process.h"
 #include "scripted_card.h"
 #include "support/scratch_folder.h"
@@ -26,18 +27,8 @@ void OnProgress(int32_t, int32_t, const char* text) { g_progress.push_back(text)
 
 class LpaNotifications : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("kt590-notif-test-" + std::to_string(::getpid())));
-    std::string error;
-    ASSERT_TRUE(pki::MakeChain(*dir_, pki::kDefaultEid, error)) << error;
-    rsp_ = new sim::rsp::RspProcess({*dir_, {}});
-  }
-  static void TearDownTestSuite() {
-    delete rsp_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { StartChainAndServers("notif", dir_, rsp_); }
+  static void TearDownTestSuite() { StopChainAndServers(dir_, rsp_); }
   void SetUp() override {
     Card().Reset();
     std::string error;

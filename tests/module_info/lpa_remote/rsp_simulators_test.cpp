@@ -14,6 +14,7 @@
 #include "euicc/euicc.h"
 #include "httpmedia_curl_transport.h"
 #include "pki/pki.h"
+#include "chain_and_servers.h"
 #include "rsp/client/rsp_process.h"
 #include "rsp/es9_functions.h"
 
@@ -58,18 +59,8 @@ Bytes WholeOf(const DerElement& e) { return Tlv(e.tag, e.value); }
 
 class RspSimulators : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                     ("kt590-rsp-sims-test-" + std::to_string(::getpid())));
-    std::string error;
-    ASSERT_TRUE(pki::MakeChain(*dir_, pki::kDefaultEid, error)) << error;
-    rsp_ = new sim::rsp::RspProcess({*dir_, {}});
-  }
-  static void TearDownTestSuite() {
-    delete rsp_;
-    std::filesystem::remove_all(*dir_);
-    delete dir_;
-  }
+  static void SetUpTestSuite() { StartChainAndServers("rsp-sims", dir_, rsp_); }
+  static void TearDownTestSuite() { StopChainAndServers(dir_, rsp_); }
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(card_.LoadPki(*dir_, error)) << error;
