@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../app/workbench_harness.h"
+#include "fwswitch_page_steps.h"
 #include "controls/QV_Collocation_List.h"
 #include "flash/SamplePackage.h"
 #include "fwswitch/CFwSwitchMain.h"
@@ -20,28 +21,10 @@
 namespace {
 
 using namespace workbench_test;
+using namespace fwswitch_test;
 namespace fs = std::filesystem;
 
 COrvessaApp theApp;
-
-bool ClickCell(Workbench& wb, const wchar_t* list, int row, int cell) {
-  wb.pm().UpdateLayout();
-  auto* l = static_cast<QV_Collocation_List*>(wb.Find(list)->GetInterface(L"QV_Collocation_List"));
-  if (!l->GetHolder(row)->IsVisible()) return false;
-  const RECT r = l->GetItem(row)->GetCell(cell)->GetPos();
-  if (r.right <= r.left || r.bottom <= r.top) return false;
-  return win32::display::InjectMouse(wb.dialog().m_hWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2,
-                                     win32::display::MouseAction::LeftClick);
-}
-
-bool Enabled(Workbench& wb, const wchar_t* name) { return wb.Find(name)->IsEnabled(); }
-
-bool Has(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
-
-std::string Journal() {
-  std::ifstream in(win32::msgbox::JournalPath());
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void SetProgress(DWORD value) {
   HKEY key = nullptr;
