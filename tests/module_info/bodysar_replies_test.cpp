@@ -90,6 +90,15 @@ TEST(BodySarRepliesTest, StatusValuesAndRefusals) {
   EXPECT_EQ(Slot(2), 1);
 }
 
+TEST(BodySarRepliesTest, TheOnAndOffButtonsSetTheStateAndReadItBack) {
+  moduleInfoBodySAR* page = moduleInfoBodySAR::GetInstance();
+  TakeQueued();
+  ASSERT_TRUE(page->SetActivateOn());
+  EXPECT_EQ(Commands(TakeQueued()), (std::vector<std::wstring>{L"AT+BODYSARON=1", L"AT+BODYSARON?"}));
+  ASSERT_TRUE(page->SetActivateOff());
+  EXPECT_EQ(Commands(TakeQueued()), (std::vector<std::wstring>{L"AT+BODYSARON=0", L"AT+BODYSARON?"}));
+}
+
 TEST(BodySarRepliesTest, FailedCommandNamesItsBands) {
   Feed(-1, Reply({}, "ERROR"),
        L"AT+BODYSARCFG=3,\"0x4\",5,176,176,\"0x20000000000000000000\",15,168,168,168,168\r\n");

@@ -109,6 +109,9 @@ class moduleInfoBodySAR : public CSlotPage<22> {
   CStringW SarFolder() const { return m_sarFolder; }
 
  private:
+  // Switches body SAR on (1) or off (0) and reads the state back.
+  bool SetActivate(int on);
+
   moduleInfoBodySAR() : CSlotPage<22>(kPageId, L"ModuleInfo_BodySAR") {}
 
   enum class AfterRead { kNothing, kExportXml, kExportExcel, kMultipleExport };

@@ -105,24 +105,17 @@ bool moduleInfoBodySAR::SetSarOn() {
   return true;
 }
 
-bool moduleInfoBodySAR::SetActivateOn() {
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_onPending = 1;
-  }
-  ClearCombo(L"1_5_bodysar_on_combo");
-  std::list<CAtRequestItem> batch{Item(-1, L"AT+BODYSARON=1"), Item(2, L"AT+BODYSARON?")};
-  PushBatch(batch, 1);
-  return true;
-}
+bool moduleInfoBodySAR::SetActivateOn() { return SetActivate(1); }
 
-bool moduleInfoBodySAR::SetActivateOff() {
+bool moduleInfoBodySAR::SetActivateOff() { return SetActivate(0); }
+
+bool moduleInfoBodySAR::SetActivate(int on) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    m_onPending = 0;
+    m_onPending = on;
   }
   ClearCombo(L"1_5_bodysar_on_combo");
-  std::list<CAtRequestItem> batch{Item(-1, L"AT+BODYSARON=0"), Item(2, L"AT+BODYSARON?")};
+  std::list<CAtRequestItem> batch{Item(-1, on ? L"AT+BODYSARON=1" : L"AT+BODYSARON=0"), Item(2, L"AT+BODYSARON?")};
   PushBatch(batch, 1);
   return true;
 }
