@@ -338,9 +338,13 @@ TEST(OtaPageWorkbench, TheNrAntennaSwitchRebootsTheModule) {
     mark = testing_support::SimLog(run.sim).size();
   });
   wb.Then("Set", [&] { return wb.Click(L"1_10_ForceTxPower_Set_BT"); });
+  // Other pages' polls go on beside it after the reconnect, so the start is
+  // looked for among all that was sent, not only as the last command.
   wb.Then("the NR transmission starts", [&] {
     const auto sent = Since(testing_support::SimLog(run.sim), mark);
-    return !sent.empty() && sent.back().rfind("AT+EGMC=1,\"NrForcedTx\",1,78,", 0) == 0;
+    return std::any_of(sent.begin(), sent.end(), [](const std::string& c) {
+      return c.rfind("AT+EGMC=1,\"NrForcedTx\",1,78,", 0) == 0;
+    });
   }, 10s);
   wb.Do("with no antenna write", [&] {
     EXPECT_EQ(CountCommands(Since(testing_support::SimLog(run.sim), mark), "AT+GTNRANTSTATE=1"), 0);
