@@ -70,8 +70,17 @@ void SelectCombo(Workbench& wb, const wchar_t* name, const wchar_t* text) {
   ADD_FAILURE() << "no item " << CStringA(text).GetString();
 }
 
+// What the module was sent from `from` on, without the common strip's own
+// queries: its timer sends them beside the page's commands every 30 s.
 std::vector<std::string> Since(const std::vector<std::string>& all, std::size_t from) {
-  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end());
+  static const std::set<std::string> kStrip = {"AT+CGMI?",      "AT+CGMM?",          "AT+CGMR?",
+                                               "ATI9",          "AT+CGSN?",          "AT+CFSN?",
+                                               "AT+GTDEVMODE?", "AT+GTPCIOTEN?",     "AT+GTCFGELEMVER?",
+                                               "AT+GTCUSTDATAVER?"};
+  std::vector<std::string> out;
+  for (auto it = all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())); it != all.end(); ++it)
+    if (!kStrip.contains(*it)) out.push_back(*it);
+  return out;
 }
 
 // The four TX power controls and the six forced-TX inputs.
@@ -211,7 +220,7 @@ TEST(OtaPageWorkbench, BatchesSwitchAndTestModeAgainstTheModule) {
     EXPECT_EQ(CountCommands(sent, "AT+GTTXPWR="), 52);
     EXPECT_EQ(sent.back(), "AT+EFMAXPWR?");
     run.sim.Order("fail AT+GTTXPWR=4,3,* error");
-    mark = sent.size() + mark;
+    mark = testing_support::SimLog(run.sim).size();
     wb.Click(L"1_10_set_all_tx_power_to_module_button");
   });
   wb.Then("the failure names the command", [&] {
